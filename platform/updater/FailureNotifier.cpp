@@ -1,0 +1,42 @@
+#include "FailureNotifier.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+
+namespace failurenotifier {
+namespace {
+Recorder g_recorder;
+}
+
+void setRecorder(Recorder recorder)
+{
+    g_recorder = std::move(recorder);
+}
+
+void setRecordFile(const QString &path)
+{
+    if (path.isEmpty()) {
+        g_recorder = nullptr;
+        return;
+    }
+    g_recorder = [path](const QString &title, const QString &text) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        const QJsonObject line{{QStringLiteral("title"), title}, {QStringLiteral("text"), text}};
+        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    };
+}
+
+void critical(QWidget *parent, const QString &title, const QString &text)
+{
+    if (g_recorder) {
+        g_recorder(title, text);
+        return;
+    }
+    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+}
+
+} // namespace failurenotifier

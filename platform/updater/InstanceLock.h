@@ -1,0 +1,18 @@
+#pragma once
+// Stands in for the named global mutex that keeps two updaters off one
+// installation: an exclusive lock on a lock file outside the installation
+// folder, released by the kernel when the process dies.
+
+#include <QString>
+
+// Folder that holds the lock files; shared by every user of the machine.
+QString instanceLockFolder();
+
+// True when this process now holds the lock of `installId`; false for an
+// empty id, when this process already holds one, or when another process
+// holds it (or the lock file cannot be opened). The lock stays until the
+// process exits; it is never inherited by started programs.
+bool acquireSingleInstance(const QString &installId);
+
+// Gives the held lock up (the exit handler does this; in-process tests too).
+void releaseSingleInstance();

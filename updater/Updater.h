@@ -1,0 +1,121 @@
+#pragma once
+// The updater's dialog. One instance performs one update run: single-instance
+// guard, recovery of unfinished sessions, version document, manifest,
+// verified downloads into a staging folder, journalled install, post-update
+// programs, the recorded build and the restart of the caller. Every step is a
+// member running on the GUI thread, chained by zero-delay single shots and by
+// the signals of the one reply in flight.
+//
+// The steps are public so that in-process tests can drive single steps on a
+// temporary installation folder.
+
+#include "UpdateRecords.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVector>
+
+class QCloseEvent;
+class QCryptographicHash;
+class QJsonObject;
+class QKeyEvent;
+class QNetworkReply;
+class QSaveFile;
+class UpdaterUi;
+
+class Updater : public QDialog {
+    Q_OBJECT
+
+public:
+    Updater(int mode, QStringList forwardedArguments, QWidget *parent = nullptr);
+    ~Updater() override;
+
+    // Folder below the installation folder that holds the updater's sessions.
+    static constexpr const char *BackupRootName = ".tarvex-updater-backup";
+    // Transfer timeout of every request; tests shorten it.
+    static int transferTimeoutMs;
+    // In-process tests run the updater on a temporary installation folder;
+    // empty means the program's own folder.
+    static QString installDirOverride;
+
+    // The two failure exits.
+    void failCheck(const QString &message);  // restarts the caller
+    void failUpdate(const QString &message); // fatal box, restarts nothing
+
+    // Version document and manifest.
+    QNetworkRequest makeRequest(const QUrl &url) const;
+    void requestVersion();
+    void onVersionReply(QNetworkReply *reply);
+    void parseVersion(const QByteArray &data);
+    void requestManifest();
+    void onManifestReply(QNetworkReply *reply);
+    void parseManifest(const QByteArray &data);
+    bool parseEntry(const QJsonObject &object, ManifestEntry *entry, QString *error) const;
+
+    // Download and staging.
+    void processNextEntry();
+    void startDownload(const ManifestEntry &entry);
+    void onDownloadReadyRead(QNetworkReply *reply);
+    void onDownloadFinished(QNetworkReply *reply);
+    void onEntryDone(bool ok);
+    void endPreparationPhase();
+    void discardStagedFiles();
+
+    // Path safety bound to the installation folder.
+    bool isInsideInstallDir(const QString &path) const;
+    bool removeTreeSafely(const QString &folder) const;
+
+    // Transaction journal, install and rollback.
+    bool installStagedFiles();
+    bool buildJournal();
+    bool writeJournal(const QString &state);
+    bool verifyStagedFile(const JournalEntry &entry) const;
+    bool installFile(const JournalEntry &entry);
+    bool rollbackApplied();
+    void cleanupSession();
+
+    // Recovery of unfinished sessions.
+    bool recoverPendingSessions(const QString &backupRoot);
+    bool recoverSession(const QString &sessionFolder);
+
+    // Post-update programs and restart of the caller.
+    void finishUpdate();
+    bool runPostUpdatePrograms();
+    QString hookRunKey(const ManifestEntry &entry) const;
+    void restartCaller();
+
+    int mode;
+    QStringList forwardedArguments;
+    UpdaterUi *ui;
+    QNetworkAccessManager network;
+    QSettings settings;
+    QNetworkReply *currentReply = nullptr;
+    QJsonArray manifestEntries;
+    int nextIndex = 0;
+    int build = 0;
+    bool failed = false;
+    QString installDir;
+    QString sessionDir;
+    QString stagingPath;
+    QUrl baseUrl;
+    ManifestEntry currentEntry;
+    QVector<StagedFile> stagedFiles;
+    QVector<AppliedFile> appliedFiles;
+    QVector<JournalEntry> journal;
+    QVector<ManifestEntry> hooks;
+    QSaveFile *saveFile = nullptr;
+    QCryptographicHash *md5 = nullptr;
+    qint64 bytesReceived = 0;
+    bool aborted = false;
+    bool allowClose = false;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+};
