@@ -22,6 +22,9 @@ QHash<QString, QString> ImplementationConfig::defaults()
         {QStringLiteral("hosts/morlith_image"), QStringLiteral("image.morlith.example")},
         {QStringLiteral("hosts/morlith_service"), QStringLiteral("service.morlith.example")},
         {QStringLiteral("hosts/update"), QStringLiteral("update.tarvex.example")},
+        // Raw Ed25519 public key (64 hex digits) of the installer's signer;
+        // empty: no installer is trusted.
+        {QStringLiteral("security/installer_signer"), QString()},
     };
 }
 
