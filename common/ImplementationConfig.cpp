@@ -25,6 +25,9 @@ QHash<QString, QString> ImplementationConfig::defaults()
         // Raw Ed25519 public key (64 hex digits) of the installer's signer;
         // empty: no installer is trusted.
         {QStringLiteral("security/installer_signer"), QString()},
+        // 64-bit key of the remembered password's cipher; changing it makes
+        // passwords stored before unreadable.
+        {QStringLiteral("security/cipher_key"), QStringLiteral("0x5D3A9C17E2B4806F")},
     };
 }
 
