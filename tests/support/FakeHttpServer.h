@@ -83,6 +83,8 @@ struct Reply {
 };
 
 using Handler = std::function<Reply(const Request &)>;
+// Called on the server's thread for each request once its reply was chosen.
+using RequestObserver = std::function<void(const Request &, const Reply &)>;
 
 class Server {
 public:
@@ -121,6 +123,9 @@ public:
     // Limits (defaults: 256 open connections, 64 MiB per request, 30 s idle,
     // 100000 recorded requests).
     void setLimits(int maxConnections, qint64 maxRequestBytes, int idleTimeoutMs, int maxRecorded);
+
+    // Sees every request with the reply chosen for it (e.g. to log it).
+    void setRequestObserver(RequestObserver observer);
 
 private:
     struct Impl;
