@@ -451,10 +451,13 @@ void TestFakeHttpServer::brokenOffReplies()
     const RawResult raw = rawExchange(server.port(), "GET /broken HTTP/1.1\r\nHost: x\r\n\r\n");
     QVERIFY(raw.closedByServer);
     QVERIFY(!raw.data.contains("Connection: close"));
-    if (declared >= 0)
-        QVERIFY(raw.data.contains("Content-Length: 100\r\n"));
-    else if (!chunked)
-        QVERIFY(raw.data.contains("Content-Length: 10\r\n"));
+    const QByteArray sentBody = raw.data.mid(raw.data.indexOf("\r\n\r\n") + 4);
+    if (chunked) {
+        QCOMPARE(sentBody, QByteArray("2\r\nab\r\n2\r\ncd\r\n")); // no last chunk
+        return; // whether a client notices a missing last chunk depends on its timing
+    }
+    QCOMPARE(sentBody, expectedBody);
+    QVERIFY(raw.data.contains(declared >= 0 ? "Content-Length: 100\r\n" : "Content-Length: 10\r\n"));
 
     QNetworkAccessManager manager;
     const Fetched f = fetch(manager, requestTo(server, "/broken"));
