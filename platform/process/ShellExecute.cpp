@@ -1,0 +1,123 @@
+#include "ShellExecute.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QtDebug>
+
+namespace platform {
+namespace {
+
+QMutex stateMutex;
+SystemVersion currentVersion;
+ShellExecuteInterceptor interceptor;
+
+QString resolveProgram(const ShellExecuteRequest &request)
+{
+    // Windows accepts both slashes; a path built with "\" must still resolve.
+    QString program = request.program;
+    program.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QFileInfo info(program);
+    if (info.isRelative() && !request.workingDirectory.isEmpty())
+        info = QFileInfo(QDir(request.workingDirectory), program);
+    return info.absoluteFilePath();
+}
+
+ShellExecuteResult startAndWait(const QString &program, const QString &folder,
+                                const ShellExecuteRequest &request)
+{
+    ShellExecuteResult result;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(request.arguments);
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        result.errorString = process.errorString();
+        return result;
+    }
+    result.started = true;
+    result.pid = process.processId();
+    if (!process.waitForFinished(request.waitTimeoutMs)) {
+        result.errorString = QStringLiteral("%1 did not end within %2 ms")
+                                 .arg(program).arg(request.waitTimeoutMs);
+        process.kill();
+        process.waitForFinished(-1);
+        return result;
+    }
+    if (process.exitStatus() != QProcess::NormalExit) {
+        result.errorString = QStringLiteral("%1 crashed").arg(program);
+        return result;
+    }
+    result.finished = true;
+    result.exitCode = process.exitCode();
+    return result;
+}
+
+} // namespace
+
+ShellExecuteResult shellExecute(const ShellExecuteRequest &request)
+{
+    ShellExecuteInterceptor intercept;
+    {
+        QMutexLocker lock(&stateMutex);
+        intercept = interceptor;
+    }
+    ShellExecuteResult result;
+    if (intercept && intercept(request, result))
+        return result;
+
+    if (request.program.isEmpty()) {
+        result.errorString = QStringLiteral("no program given");
+        return result;
+    }
+    const QString program = resolveProgram(request);
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()) {
+        result.errorString = QStringLiteral("%1 is not an executable file").arg(program);
+        qWarning().noquote() << "shell start:" << result.errorString;
+        return result;
+    }
+    const QString folder =
+        request.workingDirectory.isEmpty() ? info.absolutePath() : request.workingDirectory;
+    if (request.verb.compare(QLatin1String("runas"), Qt::CaseInsensitive) == 0)
+        qInfo().noquote() << "shell start: elevation requested for" << program
+                          << "- not performed here, starting with the current rights";
+
+    if (request.wait)
+        return startAndWait(program, folder, request);
+
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, request.arguments, folder, &pid)) {
+        result.errorString = QStringLiteral("%1 could not be started").arg(program);
+        qWarning().noquote() << "shell start:" << result.errorString;
+        return result;
+    }
+    result.started = true;
+    result.pid = pid;
+    return result;
+}
+
+SystemVersion systemVersion()
+{
+    QMutexLocker lock(&stateMutex);
+    return currentVersion;
+}
+
+void setSystemVersion(const SystemVersion &version)
+{
+    QMutexLocker lock(&stateMutex);
+    currentVersion = version;
+}
+
+void setShellExecuteInterceptor(ShellExecuteInterceptor intercept)
+{
+    QMutexLocker lock(&stateMutex);
+    interceptor = std::move(intercept);
+}
+
+} // namespace platform

@@ -1,0 +1,109 @@
+#include "CustomAlertDialog.h"
+
+#include "FramelessWindows.h"
+#include "ui_CustomAlertDialog.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWindow>
+#include <QtDebug>
+
+CustomAlertDialog::CustomAlertDialog(QWidget *parent) : QDialog(parent), ui(new Ui::CustomAlertDialog)
+{
+    // The frameless registration at the first show needs a native window.
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    createWinId();
+    ui->setupUi(this);
+    connect(ui->positiveButton, &QPushButton::clicked, this, &QDialog::accept, Qt::DirectConnection);
+    connect(ui->negativeButton, &QPushButton::clicked, this, &QDialog::reject, Qt::DirectConnection);
+}
+
+CustomAlertDialog::~CustomAlertDialog()
+{
+    delete ui;
+}
+
+void CustomAlertDialog::setMessage(const QString &text)
+{
+    ui->alertLabel->setText(text);
+}
+
+void CustomAlertDialog::setPositiveText(const QString &text)
+{
+    ui->positiveButton->setText(text);
+}
+
+void CustomAlertDialog::setNegativeText(const QString &text)
+{
+    ui->negativeButton->setText(text);
+}
+
+void CustomAlertDialog::hideNegativeButton()
+{
+    ui->negativeButton->hide();
+}
+
+void CustomAlertDialog::keyPressEvent(QKeyEvent *event)
+{
+    // The message must be answered with a button: Escape and Return do nothing.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void CustomAlertDialog::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // Systems before Windows 11 draw no border around a frameless window.
+    if (windowState() != Qt::WindowNoState || Utilities::isWin11OrGreater())
+        return;
+    const qreal t = visibleFrameBorderThickness(this);
+    const qreal w = width();
+    const qreal h = height();
+    const QLineF lines[] = {
+        {0, 0, w, 0},
+        {w - t, 0, w - t, h},
+        {w, h - t, 0, h - t},
+        {0, h, 0, 0},
+    };
+    QColor color = Qt::black;
+    if (!isActiveWindow())
+        color = Qt::darkGray;
+    else if (const int area = Utilities::getColorizationArea();
+             area == Utilities::TitleBar_WindowBorder || area == Utilities::All)
+        color = Utilities::getColorizationColor();
+
+    QPainter painter(this);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QBrush(color), t, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawLines(lines, 4);
+    painter.restore();
+}
+
+void CustomAlertDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (shownOnce)
+        return;
+    shownOnce = true;
+    if (QWindow *window = windowHandle())
+        FramelessWindowsManager::addWindow(window);
+    else
+        qWarning() << "CustomAlertDialog: no native window at the first show; not frameless";
+    const int margin = qRound(visibleFrameBorderThickness(this));
+    setContentsMargins(margin, margin, margin, margin);
+}
+
+void CustomAlertDialog::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        setContentsMargins(0, 0, 0, 0);
+    } else if (!(windowState() & Qt::WindowMinimized)) {
+        const int margin = qRound(visibleFrameBorderThickness(this));
+        setContentsMargins(margin, margin, margin, margin);
+    }
+}
