@@ -1,0 +1,329 @@
+#include "FileOps.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileOps {
+namespace {
+
+struct Plan {
+    FaultKind kind = FaultKind::None;
+    int change = 0;
+    QString tracePath;
+    int count = 0;
+    QString lastError;
+};
+
+Plan &plan()
+{
+    static Plan p;
+    return p;
+}
+
+void setError(const QString &text)
+{
+    plan().lastError = text;
+}
+
+void setErrno(const QString &what, const QString &path)
+{
+    setError(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void trace(int n, const char *op, const QString &path)
+{
+    if (plan().tracePath.isEmpty())
+        return;
+    QFile log(plan().tracePath);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(QStringLiteral("%1 %2 %3\n").arg(n).arg(QLatin1String(op), path).toUtf8());
+}
+
+// Counts one change; false when the fault plan makes this one fail.
+bool admit(const char *op, const QString &path)
+{
+    Plan &p = plan();
+    const int n = ++p.count;
+    trace(n, op, path);
+    if (n != p.change)
+        return true;
+    if (p.kind == FaultKind::Kill) {
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(137); // not reached
+    }
+    if (p.kind == FaultKind::Fail) {
+        setError(QStringLiteral("injected fault at change %1 (%2 %3)").arg(n).arg(QLatin1String(op), path));
+        return false;
+    }
+    return true;
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(QDir::toNativeSeparators(path));
+}
+
+QString parentOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+bool somethingAt(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+} // namespace
+
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        setErrno(QStringLiteral("cannot open folder"), folder);
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok)
+        setErrno(QStringLiteral("cannot sync folder"), folder);
+    ::close(fd);
+    return ok;
+}
+
+bool openSaveFile(QSaveFile &file)
+{
+    file.setDirectWriteFallback(false);
+    if (!admit("create", file.fileName()))
+        return false;
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool commitSaveFile(QSaveFile &file)
+{
+    if (!admit("commit", file.fileName())) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file, changes nothing else
+        return false;
+    }
+    // QSaveFile syncs the file's content before it renames it into place.
+    if (!file.commit()) {
+        setError(file.errorString());
+        return false;
+    }
+    return syncFolder(parentOf(file.fileName()));
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!openSaveFile(file))
+        return false;
+    if (file.write(data) != data.size()) {
+        setError(file.errorString());
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return commitSaveFile(file);
+}
+
+bool rename(const QString &from, const QString &to)
+{
+    if (!admit("rename", from + QStringLiteral(" -> ") + to))
+        return false;
+    const QByteArray source = native(from);
+    const QByteArray destination = native(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) {
+            setErrno(QStringLiteral("cannot rename to ") + to + QStringLiteral(":"), from);
+            return false;
+        }
+        // The file system does not know RENAME_NOREPLACE: check, then rename.
+        // Only this process works on the installation, so the gap is harmless.
+        if (somethingAt(destination)) {
+            errno = EEXIST;
+            setErrno(QStringLiteral("cannot rename to ") + to + QStringLiteral(":"), from);
+            return false;
+        }
+        if (::rename(source.constData(), destination.constData()) != 0) {
+            setErrno(QStringLiteral("cannot rename to ") + to + QStringLiteral(":"), from);
+            return false;
+        }
+    }
+    const QString fromFolder = parentOf(from);
+    const QString toFolder = parentOf(to);
+    bool ok = syncFolder(toFolder);
+    if (fromFolder != toFolder)
+        ok = syncFolder(fromFolder) && ok;
+    return ok;
+}
+
+bool removeFile(const QString &path)
+{
+    if (!admit("remove", path))
+        return false;
+    if (::unlink(native(path).constData()) != 0) {
+        setErrno(QStringLiteral("cannot remove"), path);
+        return false;
+    }
+    return syncFolder(parentOf(path));
+}
+
+bool removeEmptyFolder(const QString &path)
+{
+    if (!admit("rmdir", path))
+        return false;
+    if (::rmdir(native(path).constData()) != 0) {
+        setErrno(QStringLiteral("cannot remove folder"), path);
+        return false;
+    }
+    return syncFolder(parentOf(QDir::cleanPath(path)));
+}
+
+bool makePath(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    QString probe = clean;
+    while (!QFileInfo(probe).isDir()) {
+        if (somethingAt(native(probe))) {
+            setError(QStringLiteral("not a folder: %1").arg(probe));
+            return false;
+        }
+        missing.prepend(probe);
+        const QString up = parentOf(probe);
+        if (up == probe)
+            break;
+        probe = up;
+    }
+    for (const QString &folder : qAsConst(missing)) {
+        if (!admit("mkdir", folder))
+            return false;
+        if (::mkdir(native(folder).constData(), 0755) != 0) {
+            setErrno(QStringLiteral("cannot create folder"), folder);
+            return false;
+        }
+        if (!syncFolder(parentOf(folder)))
+            return false;
+    }
+    return true;
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!QFileInfo(from).isFile() || !source.open(QIODevice::ReadOnly)) {
+        setError(QStringLiteral("cannot read %1").arg(from));
+        return false;
+    }
+    if (somethingAt(native(to))) {
+        setError(QStringLiteral("already exists: %1").arg(to));
+        return false;
+    }
+    if (!admit("copy", from + QStringLiteral(" -> ") + to))
+        return false;
+    QSaveFile target(to);
+    target.setDirectWriteFallback(false);
+    if (!target.open(QIODevice::WriteOnly)) {
+        setError(target.errorString());
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 16);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+            break;
+        if (target.write(chunk) != chunk.size())
+            break;
+    }
+    if (!source.atEnd() || !target.setPermissions(source.permissions())) {
+        setError(QStringLiteral("cannot copy %1 to %2").arg(from, to));
+        target.cancelWriting();
+        target.commit();
+        return false;
+    }
+    if (!target.commit()) {
+        setError(target.errorString());
+        return false;
+    }
+    return syncFolder(parentOf(to));
+}
+
+bool setPermissions(const QString &path, QFileDevice::Permissions permissions)
+{
+    if (!admit("chmod", path))
+        return false;
+    if (!QFile::setPermissions(path, permissions)) {
+        setError(QStringLiteral("cannot set permissions of %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+QString lastError()
+{
+    return plan().lastError;
+}
+
+void setFaultPlan(FaultKind kind, int change)
+{
+    plan().kind = kind;
+    plan().change = change;
+}
+
+void setTracePath(const QString &path)
+{
+    plan().tracePath = path;
+}
+
+void armFromInstallation(const QString &installDir)
+{
+    const QString path = QDir(installDir).filePath(QLatin1String(FaultPlanFileName));
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    QFile::remove(path); // one plan, one run; not counted: it is no update change
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        const int blank = line.indexOf(' ');
+        if (blank < 0)
+            continue;
+        const QByteArray word = line.left(blank);
+        const QByteArray value = line.mid(blank + 1).trimmed();
+        if (word == "fail")
+            setFaultPlan(FaultKind::Fail, value.toInt());
+        else if (word == "kill")
+            setFaultPlan(FaultKind::Kill, value.toInt());
+        else if (word == "trace")
+            setTracePath(QString::fromUtf8(value));
+    }
+}
+
+int changeCount()
+{
+    return plan().count;
+}
+
+void resetChangeCount()
+{
+    plan().count = 0;
+}
+
+} // namespace FileOps

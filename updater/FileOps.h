@@ -1,0 +1,71 @@
+#pragma once
+// Every change the updater makes to the file system goes through these
+// functions: durable creation through QSaveFile, renames that never replace
+// and never copy, removals, folder creation, backup copies and permission
+// changes. Each change is synced to disk together with the folder entry it
+// touched, so a journal state that was written survives a power loss.
+//
+// Every change is counted. A test-only fault plan can make the N-th change
+// fail (nothing is changed, the call reports failure) or end the process at
+// once before it (SIGKILL). The plan is read from the file FaultPlanFileName
+// in the installation folder by armFromInstallation(), which removes the file
+// again, so one plan applies to exactly one run. Only a test creates that
+// file; a plan can also be set in process with setFaultPlan().
+//
+// Fault plan file, one item per line:
+//   fail <N>        the N-th change (1-based) fails
+//   kill <N>        the process ends with SIGKILL just before the N-th change
+//   trace <path>    every change is appended to <path> as "<n> <op> <path>"
+
+#include <QFileDevice>
+#include <QString>
+
+class QByteArray;
+class QSaveFile;
+
+namespace FileOps {
+
+constexpr const char *FaultPlanFileName = ".tarvex-updater-fault-plan";
+
+enum class FaultKind { None, Fail, Kill };
+
+// QSaveFile without direct-write fallback, opened write-only (one change:
+// the temporary file is created next to the target).
+bool openSaveFile(QSaveFile &file);
+// Commits an open QSaveFile (one change: the temporary file replaces the
+// target) and syncs the folder that holds it. Cancels the file on failure.
+bool commitSaveFile(QSaveFile &file);
+// Replaces the file at `path` as a whole with `data` (open, write, commit).
+bool writeFileAtomically(const QString &path, const QByteArray &data);
+
+// Renames `from` to `to` within one file system. Fails when something is
+// already at `to` (links included) and never falls back to copying. Syncs
+// both folders.
+bool rename(const QString &from, const QString &to);
+// Removes a file or a link (never what a link points to).
+bool removeFile(const QString &path);
+// Removes an empty folder.
+bool removeEmptyFolder(const QString &path);
+// Creates the folder and every missing parent (one change per folder made).
+bool makePath(const QString &path);
+// Copies a regular file to a new path that must not exist yet, keeping its
+// permission bits; the copy is complete or absent.
+bool copyFile(const QString &from, const QString &to);
+// Sets the permission bits of a file.
+bool setPermissions(const QString &path, QFileDevice::Permissions permissions);
+
+// Flushes a folder's entries to disk (not counted: it changes nothing).
+bool syncFolder(const QString &folder);
+
+// Why the last failing call failed.
+QString lastError();
+
+// Test-only fault plan; see the top of this file.
+void setFaultPlan(FaultKind kind, int change);
+void setTracePath(const QString &path);
+void armFromInstallation(const QString &installDir);
+// Number of changes counted so far in this process.
+int changeCount();
+void resetChangeCount();
+
+} // namespace FileOps
