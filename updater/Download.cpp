@@ -1,0 +1,226 @@
+// Download phase: each changed manifest entry is streamed into its own
+// staging file with a running MD5 and kept only when size and MD5 match.
+// No installed file is replaced here.
+
+#include "Updater.h"
+
+#include "FileOps.h"
+#include "ManifestFormat.h"
+#include "PathSafety.h"
+#include "UpdaterUi.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QTimer>
+
+void Updater::processNextEntry()
+{
+    if (nextIndex >= manifestEntries.size()) {
+        finishUpdate();
+        return;
+    }
+    const QJsonValue value = manifestEntries.at(nextIndex);
+    ++nextIndex;
+    if (!value.isObject()) {
+        qWarning().noquote() << QStringLiteral("업데이트 항목이 객체가 아닙니다.");
+        endPreparationPhase();
+        return;
+    }
+    ManifestEntry entry;
+    QString error;
+    if (!parseEntry(value.toObject(), &entry, &error)) {
+        qWarning().noquote() << error;
+        endPreparationPhase();
+        return;
+    }
+    currentEntry = entry;
+    ui->updateLabel->setText(entry.filename);
+
+    const QString installedMd5 = fileMd5Hex(entry.target);
+    if (!installedMd5.isEmpty() && installedMd5.compare(entry.checksum, Qt::CaseInsensitive) == 0) {
+        ui->updateProgress->setValue(nextIndex);
+        QTimer::singleShot(0, this, &Updater::processNextEntry);
+        return;
+    }
+
+    const QString folder = QFileInfo(entry.target).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        if (!isInsideInstallDir(folder) || !FileOps::makePath(folder)) {
+            qWarning().noquote() << QStringLiteral("업데이트 디렉터리를 만들 수 없습니다: %1").arg(folder);
+            onEntryDone(false);
+            return;
+        }
+    }
+    startDownload(entry);
+}
+
+void Updater::startDownload(const ManifestEntry &entry)
+{
+    const QString stagingFolder = QDir(sessionDir).filePath(QStringLiteral("downloads"));
+    if (sessionDir.isEmpty() || !isInsideInstallDir(stagingFolder) || !FileOps::makePath(stagingFolder)
+        || !isInsideInstallDir(stagingFolder)) {
+        qWarning().noquote()
+            << QStringLiteral("업데이트 staging 디렉터리를 만들 수 없습니다: %1").arg(stagingFolder);
+        endPreparationPhase();
+        return;
+    }
+
+    stagingPath = QDir(stagingFolder)
+                      .filePath(QStringLiteral("%1-%2.download").arg(nextIndex).arg(entry.checksum));
+    if (!isInsideInstallDir(stagingPath)) {
+        qWarning().noquote() << QStringLiteral("안전하지 않은 staging 경로입니다: %1").arg(stagingPath);
+        stagingPath.clear();
+        endPreparationPhase();
+        return;
+    }
+    if (existsOrLink(stagingPath))
+        FileOps::removeFile(stagingPath);
+
+    delete saveFile;
+    saveFile = new QSaveFile(stagingPath);
+    saveFile->setDirectWriteFallback(false);
+    if (!FileOps::openSaveFile(*saveFile)) {
+        qWarning().noquote() << QStringLiteral("업데이트 파일을 열 수 없습니다: %1 (%2)")
+                                    .arg(stagingPath, saveFile->errorString());
+        delete saveFile;
+        saveFile = nullptr;
+        stagingPath.clear();
+        endPreparationPhase();
+        return;
+    }
+
+    delete md5;
+    md5 = new QCryptographicHash(QCryptographicHash::Md5);
+    bytesReceived = 0;
+    aborted = false;
+
+    QNetworkReply *reply = network.get(makeRequest(appendUrlPath(baseUrl, entry.checksum)));
+    currentReply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onDownloadReadyRead(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });
+}
+
+void Updater::onDownloadReadyRead(QNetworkReply *reply)
+{
+    if (!reply || reply != currentReply || !saveFile)
+        return;
+    const QByteArray data = reply->readAll();
+    if (aborted)
+        return; // drained and dropped until finished arrives
+    qint64 offset = 0;
+    while (offset < data.size()) {
+        const qint64 written = saveFile->write(data.constData() + offset, data.size() - offset);
+        if (written <= 0) {
+            aborted = true;
+            qWarning().noquote()
+                << QStringLiteral("업데이트 파일 쓰기 실패: %1").arg(saveFile->errorString());
+            // abort() would emit finished right here, inside this loop and
+            // while a caller may still hold the staging state; let the event
+            // loop deliver it instead.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
+        md5->addData(data.constData() + offset, static_cast<int>(written));
+        bytesReceived += written;
+        offset += written;
+    }
+}
+
+void Updater::onDownloadFinished(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    if (reply != currentReply) {
+        reply->deleteLater();
+        return;
+    }
+    onDownloadReadyRead(reply);
+    currentReply = nullptr;
+
+    bool good = isReplyOk(reply) && !aborted;
+    const QString errorText = reply->errorString();
+    reply->deleteLater();
+
+    bool reportDownloadFailure = !good;
+    if (good && currentEntry.size != -1 && currentEntry.size != bytesReceived) {
+        qWarning().noquote() << QStringLiteral("파일 크기가 다릅니다: %1 (예상 %2, 수신 %3)")
+                                    .arg(currentEntry.filename)
+                                    .arg(currentEntry.size)
+                                    .arg(bytesReceived);
+        good = false;
+        reportDownloadFailure = true;
+    }
+    if (good) {
+        const QString received = QString::fromLatin1(md5->result().toHex());
+        if (received.compare(currentEntry.checksum, Qt::CaseInsensitive) != 0) {
+            qWarning().noquote() << QStringLiteral("체크섬이 다릅니다: %1").arg(currentEntry.filename);
+            saveFile->cancelWriting();
+            good = false;
+        } else if (!FileOps::commitSaveFile(*saveFile)) {
+            qWarning().noquote() << QStringLiteral("업데이트 staging 저장 실패: %1 (%2)")
+                                        .arg(stagingPath, saveFile->errorString());
+            good = false;
+        }
+    }
+    if (reportDownloadFailure) {
+        qWarning().noquote() << QStringLiteral("파일 다운로드 실패: %1 (%2)")
+                                    .arg(currentEntry.filename, errorText);
+        saveFile->cancelWriting();
+    }
+
+    delete saveFile;
+    saveFile = nullptr;
+    delete md5;
+    md5 = nullptr;
+
+    if (good) {
+        stagedFiles.append(StagedFile(currentEntry, stagingPath));
+        if (currentEntry.run)
+            hooks.append(currentEntry);
+    } else if (existsOrLink(stagingPath)) {
+        FileOps::removeFile(stagingPath);
+    }
+    stagingPath.clear();
+    onEntryDone(good);
+}
+
+void Updater::onEntryDone(bool ok)
+{
+    if (ok) {
+        ui->updateProgress->setValue(nextIndex);
+        QTimer::singleShot(0, this, &Updater::processNextEntry);
+    } else {
+        endPreparationPhase();
+    }
+}
+
+void Updater::endPreparationPhase()
+{
+    failed = true;
+    discardStagedFiles();
+    cleanupSession();
+    // The fatal box runs its own event loop; open it from an empty call
+    // stack rather than from inside a reply's signal.
+    QTimer::singleShot(0, this, [this] { failUpdate(QStringLiteral("업데이트 파일을 준비하지 못했습니다.")); });
+}
+
+void Updater::discardStagedFiles()
+{
+    if (!stagingPath.isEmpty()) {
+        if (existsOrLink(stagingPath))
+            FileOps::removeFile(stagingPath);
+        stagingPath.clear();
+    }
+    for (const StagedFile &file : qAsConst(stagedFiles)) {
+        if (existsOrLink(file.staging_path))
+            FileOps::removeFile(file.staging_path);
+    }
+    stagedFiles.clear();
+}

@@ -1,0 +1,219 @@
+#include "PathSafety.h"
+
+#include "FileOps.h"
+#include "Updater.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kForbidden = QStringLiteral("<>:\"/\\|?*");
+
+QString slashTerminated(const QString &root)
+{
+    return root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+}
+
+bool isSameOrBelow(const QString &path, const QString &root)
+{
+    return path == root || path.startsWith(slashTerminated(root));
+}
+
+// Hashes a regular file. The file is opened without blocking and checked
+// on the open descriptor, so a FIFO or device swapped in is never read.
+QString fileHashHex(const QString &path, QCryptographicHash::Algorithm algorithm)
+{
+    if (path.isEmpty())
+        return QString();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return QString();
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QString();
+    }
+    QCryptographicHash hash(algorithm);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+struct TreeWalk {
+    QString root;
+    int entries = 0;
+    QStringList files;
+    QStringList folders;
+
+    bool walk(const QString &folder, int depth)
+    {
+        if (depth > 64 || entries > 100000)
+            return false;
+        const QFileInfo info(folder);
+        if (!info.isDir() || isLink(folder) || !isInsideFolder(root, folder))
+            return false;
+        const QFileInfoList list = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QFileInfo &entry : list) {
+            ++entries;
+            const QString path = entry.absoluteFilePath();
+            if (entries > 100000 || isLink(path) || !isInsideFolder(root, path))
+                return false;
+            if (entry.isDir()) {
+                if (!walk(path, depth + 1))
+                    return false;
+            } else {
+                files.append(path);
+            }
+        }
+        folders.append(QFileInfo(folder).absoluteFilePath());
+        return true;
+    }
+};
+
+} // namespace
+
+bool isSafeFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || kForbidden.contains(c))
+            return false;
+    }
+    static const QRegularExpression reserved(
+        QStringLiteral("^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|COM[1-9¹²³]|LPT[1-9¹²³])$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
+    return !reserved.match(stem).hasMatch();
+}
+
+bool hasDotDotComponent(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    return parts.contains(QStringLiteral(".."));
+}
+
+bool normalizeRelativePath(const QString &path, QString *normalized)
+{
+    if (!normalized)
+        return false;
+    // "\" is a separator in names from the manifest and the journal on every
+    // platform; QDir::fromNativeSeparators leaves it alone on Linux.
+    QString p = QDir::fromNativeSeparators(path);
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (p.isEmpty())
+        return false;
+    if (p.startsWith(QLatin1Char('/')) || p.contains(QLatin1Char(':')) || hasDotDotComponent(p))
+        return false;
+    const QStringList parts = p.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    if (parts.first().compare(QLatin1String(Updater::BackupRootName), Qt::CaseInsensitive) == 0)
+        return false;
+    for (const QString &part : parts) {
+        if (!isSafeFileName(part))
+            return false;
+    }
+    const QString cleaned = QDir::cleanPath(p);
+    if (cleaned.isEmpty() || cleaned == QLatin1String("."))
+        return false;
+    *normalized = cleaned;
+    return true;
+}
+
+bool isLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() || info.isJunction();
+}
+
+bool existsOrLink(const QString &path)
+{
+    return QFileInfo::exists(path) || isLink(path);
+}
+
+bool isInsideFolder(const QString &rootFolder, const QString &path)
+{
+    if (rootFolder.isEmpty() || path.isEmpty() || isLink(path))
+        return false;
+    const QString root = QDir::cleanPath(QFileInfo(rootFolder).absoluteFilePath());
+    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!isSameOrBelow(cleaned, root))
+        return false;
+
+    // No folder between the root and the path may be a link, even one that
+    // points back inside.
+    const QStringList components =
+        cleaned.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString reached = root;
+    for (const QString &component : components) {
+        reached = slashTerminated(reached) + component;
+        if (isLink(reached))
+            return false;
+    }
+
+    // The nearest existing ancestor decides for paths not created yet.
+    QString anchor = QFileInfo(cleaned).isDir() ? cleaned : QFileInfo(cleaned).absolutePath();
+    while (!QFileInfo::exists(anchor) && !isLink(anchor)) {
+        const QString parent = QFileInfo(anchor).absolutePath();
+        if (parent == anchor)
+            return false;
+        anchor = parent;
+    }
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString canonicalAnchor = QFileInfo(anchor).canonicalFilePath();
+    if (canonicalRoot.isEmpty() || canonicalAnchor.isEmpty())
+        return false;
+    return isSameOrBelow(canonicalAnchor, QDir::cleanPath(canonicalRoot));
+}
+
+bool removeTreeSafely(const QString &root, const QString &folder)
+{
+    TreeWalk walk;
+    walk.root = root;
+    if (!walk.walk(folder, 0))
+        return false;
+    bool ok = true;
+    for (const QString &file : qAsConst(walk.files))
+        ok = FileOps::removeFile(file) && ok;
+    for (const QString &dir : qAsConst(walk.folders))
+        ok = FileOps::removeEmptyFolder(dir) && ok;
+    return ok;
+}
+
+QString fileMd5Hex(const QString &path)
+{
+    return fileHashHex(path, QCryptographicHash::Md5);
+}
+
+QString fileSha256Hex(const QString &path)
+{
+    return fileHashHex(path, QCryptographicHash::Sha256);
+}
+
+bool matchesFingerprint(const QString &path, qint64 size, const QString &sha256)
+{
+    if (size < 0)
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile() || info.size() != size)
+        return false;
+    const QString actual = fileSha256Hex(path);
+    return !actual.isEmpty() && actual.compare(sha256, Qt::CaseInsensitive) == 0;
+}
