@@ -161,6 +161,9 @@ bool Updater::parseEntry(const QJsonObject &object, ManifestEntry *entry, QStrin
 
     while (folder.startsWith(QLatin1Char('/')))
         folder.remove(0, 1);
+    // "." names the installation folder itself, as an empty folder does.
+    if (folder == QLatin1String("."))
+        folder.clear();
     const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         if (!isSafeFileName(part))
