@@ -79,6 +79,13 @@ public:
     bool installFile(const JournalEntry &entry);
     bool rollbackApplied();
     void cleanupSession();
+    // A new file that must not stay at its target goes to "discarded".
+    bool moveNewFileAside(const QString &target, const QString &relativePath);
+    // A session whose files were proven to be in the state its journal names
+    // is renamed below the backup root with this prefix; recovery removes
+    // such a folder without judging its journal again.
+    static constexpr const char *FinishedSessionPrefix = "finished-";
+    bool setAsideSession();
 
     // Recovery of unfinished sessions.
     bool recoverPendingSessions(const QString &backupRoot);
