@@ -61,7 +61,14 @@ HttpConnection::HttpConnection(QTcpSocket *socket_, ServerState *state_, QObject
     connect(&idleTimer, &QTimer::timeout, this, [this] { socket->abort(); });
     connect(&throttleTimer, &QTimer::timeout, this, &HttpConnection::writeSlice);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
-    connect(socket, &QTcpSocket::disconnected, this, [this] { emit closed(this); });
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        // A pending delay or throttle must not write to the closed socket.
+        phase = Phase::Closing;
+        idleTimer.stop();
+        delayTimer.stop();
+        throttleTimer.stop();
+        emit closed(this);
+    });
     restartIdleTimer();
     if (socket->bytesAvailable() > 0)
         readAvailable();

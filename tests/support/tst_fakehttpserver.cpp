@@ -401,6 +401,19 @@ void TestFakeHttpServer::delaysAndThrottles()
     QCOMPARE(f.error, QNetworkReply::NoError);
     QCOMPARE(f.body, throttled.body);
     QVERIFY2(f.elapsedMs >= 400, QByteArray::number(f.elapsedMs).constData());
+
+    // Clients that leave during the delay or the throttle leave the server well.
+    for (const QByteArray path : {QByteArray("/delayed"), QByteArray("/throttled")}) {
+        QTcpSocket gone;
+        gone.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(gone.waitForConnected(1000));
+        gone.write("GET " + path + " HTTP/1.1\r\n\r\n");
+        QVERIFY(gone.waitForBytesWritten(1000));
+        QTest::qWait(path == "/throttled" ? 150 : 0);
+        gone.abort();
+    }
+    QTest::qWait(500);
+    QCOMPARE(fetch(manager, requestTo(server, "/delayed")).body, QByteArray("late"));
 }
 
 void TestFakeHttpServer::neverAnsweredRequestTimesOutAtClient()
