@@ -336,6 +336,8 @@ void HttpConnection::play(const Reply &reply)
     }
     if (closeWhenDone && !brokenOff && !replyAsksClose)
         head += "Connection: close\r\n";
+    else if (!closeWhenDone && current.version == "HTTP/1.0" && !replyHas(reply, "Connection"))
+        head += "Connection: keep-alive\r\n";
     head += "\r\n";
 
     if (reply.chunked && !bodyless) {

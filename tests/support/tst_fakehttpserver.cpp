@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QHttpMultiPart>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -99,6 +100,7 @@ private slots:
     void decodesFormsWithLegacyKoreanCodec();
     void parsesCookies();
     void parsesMultipartParts();
+    void recordsClientMultipartUpload();
     void readsChunkedAndContinuedRequestBodies();
     void sendsChunkedReply();
     void delaysAndThrottles();
@@ -335,6 +337,47 @@ void TestFakeHttpServer::parsesMultipartParts()
     QVERIFY(r.multipartParts().isEmpty());
 }
 
+void TestFakeHttpServer::recordsClientMultipartUpload()
+{
+    Server server;
+    QVERIFY(server.start());
+    server.route("POST", "/upload", Reply::json("{\"result\":\"ok\"}"));
+
+    QByteArray image(300 * 1024, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7);
+    QHttpMultiPart multipart(QHttpMultiPart::FormDataType);
+    QHttpPart field;
+    field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"title\"");
+    field.setBody(QString::fromUtf8("제목 a+b").toUtf8());
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   "form-data; name=\"upload\"; filename=\"cover.jpg\"");
+    file.setHeader(QNetworkRequest::ContentTypeHeader, "image/jpeg");
+    file.setBody(image);
+    multipart.append(field);
+    multipart.append(file);
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(server.url("/upload")));
+    QNetworkReply *reply = manager.post(request, &multipart);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->readAll(), QByteArray("{\"result\":\"ok\"}"));
+    delete reply;
+
+    const Request recorded = server.lastRequest();
+    const QList<MultipartPart> parts = recorded.multipartParts();
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts[0].name, QByteArray("title"));
+    QCOMPARE(recorded.formValue("title"), QString::fromUtf8("제목 a+b"));
+    QCOMPARE(parts[1].fileName, QByteArray("cover.jpg"));
+    QCOMPARE(parts[1].contentType, QByteArray("image/jpeg"));
+    QCOMPARE(parts[1].body, image);
+}
+
 void TestFakeHttpServer::readsChunkedAndContinuedRequestBodies()
 {
     Server server;
@@ -499,6 +542,9 @@ void TestFakeHttpServer::keepAliveAndConnectionClose()
     // HTTP/1.0 closes unless it asks for keep-alive.
     raw = rawExchange(server.port(), "GET /k HTTP/1.0\r\n\r\n", 1000);
     QVERIFY(raw.closedByServer);
+    raw = rawExchange(server.port(), "GET /k HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 400);
+    QVERIFY(raw.data.contains("\r\nConnection: keep-alive\r\n"));
+    QVERIFY(!raw.closedByServer);
 
     // A reply that says "Connection: close" closes.
     Reply closing = Reply::text("bye");
