@@ -46,6 +46,8 @@ void CustomAlertDialog::hideNegativeButton()
 void CustomAlertDialog::keyPressEvent(QKeyEvent *event)
 {
     // The message must be answered with a button: Escape and Return do nothing.
+    // The buttons are not auto-default (see the form), so a Return on a
+    // focused button arrives here as well instead of clicking it.
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return)
         return;
     QDialog::keyPressEvent(event);
