@@ -123,17 +123,26 @@ bool DialogAnswerer::waitForAnswered(int count, int timeoutMs)
     return answeredCount() >= count;
 }
 
-QDialog *DialogAnswerer::currentModalDialog()
+QDialog *DialogAnswerer::currentModalDialog(const QString &className)
 {
-    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-        if (dialog->isVisible())
-            return dialog;
+    const auto matches = [&className](QDialog *dialog) {
+        return dialog && dialog->isVisible()
+               && (className.isEmpty() || className == QLatin1String(dialog->metaObject()->className()));
+    };
+    auto *active = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (matches(active))
+        return active;
+    QDialog *alert = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         auto *dialog = qobject_cast<QDialog *>(widget);
-        if (dialog && dialog->isVisible() && dialog->isModal())
+        if (!matches(dialog))
+            continue;
+        if (dialog->isModal() || dialog->windowModality() != Qt::NonModal)
             return dialog;
+        if (!alert && dialog->inherits("CustomAlertDialog"))
+            alert = dialog;
     }
-    return nullptr;
+    return alert;
 }
 
 QString DialogAnswerer::messageOf(QDialog *dialog)
@@ -160,7 +169,7 @@ void DialogAnswerer::poll()
     if (next.deadline == 0)
         next.deadline = now() + timeout;
 
-    QDialog *dialog = currentModalDialog();
+    QDialog *dialog = currentModalDialog(targetClass);
     if (!dialog) {
         if (now() > next.deadline) {
             failures << QStringLiteral("no modal dialog appeared within %1 ms").arg(timeout);

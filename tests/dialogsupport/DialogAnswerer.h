@@ -37,6 +37,11 @@ public:
     // must close it (or queue nothing more and let the test close it).
     void answerWith(std::function<void(QDialog *dialog)> action);
 
+    // Answer only dialogs of this class (metaObject()->className(), e.g.
+    // "CustomAlertDialog"), for tests that drive an outer dialog themselves
+    // while an alert opens on top of it. Empty: any dialog.
+    void setTargetClass(const QString &className) { targetClass = className; }
+
     // Messages of the dialogs answered so far, in order: an alert dialog's
     // "alertLabel", a QMessageBox's text, or else the first visible non-empty
     // label.
@@ -52,8 +57,10 @@ public:
 
     // The message text of a dialog, as recorded by messages().
     static QString messageOf(QDialog *dialog);
-    // The modal dialog shown now, or null.
-    static QDialog *currentModalDialog();
+    // The modal dialog shown now (of that class, when one is given): the
+    // active modal widget, else a visible modal top-level dialog, else a
+    // visible top-level alert dialog. Null when there is none.
+    static QDialog *currentModalDialog(const QString &className = QString());
 
 private:
     void enqueue(std::function<void(QDialog *)> action);
@@ -66,6 +73,7 @@ private:
     QList<Pending> queue;
     QTimer timer;
     int timeout;
+    QString targetClass;
     QStringList seenMessages;
     QStringList seenClasses;
     QStringList failures;

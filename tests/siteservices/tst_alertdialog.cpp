@@ -171,6 +171,20 @@ private slots:
         QCOMPARE(answerer.errors().size(), 1);
     }
 
+    void answererCanLeaveAnOuterDialogAlone()
+    {
+        QDialog outer;
+        DialogAnswerer answerer;
+        answerer.setTargetClass("CustomAlertDialog");
+        answerer.pressRole(QDialogButtonBox::AcceptRole);
+        QTimer::singleShot(50, &outer, [&outer] {
+            showAlert("inner");
+            outer.accept();
+        });
+        QCOMPARE(outer.exec(), int(QDialog::Accepted));
+        QCOMPARE(answerer.messages(), QStringList{"inner"});
+    }
+
     void hitTest_data()
     {
         QTest::addColumn<QPoint>("pos");
