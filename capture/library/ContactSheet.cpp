@@ -76,6 +76,16 @@ std::vector<Point> ThumbnailOrigins(int columns, int rows, const SheetGeometry &
     return origins;
 }
 
+void ChooseSheetLayout(int frameCount, std::size_t overlayCount, int &columns, int &rows)
+{
+    if (frameCount <= 0) {
+        columns = rows = 0;
+    } else if (overlayCount < std::size_t(frameCount)) {
+        columns = 1;
+        rows = int(overlayCount);
+    }
+}
+
 std::array<std::string, 5> FormatSheetHeader(const std::string &fileName, const VideoFileInfo &info)
 {
     char size[160];
@@ -193,12 +203,7 @@ std::optional<std::string> CaptureContactSheet(int columns, int rows, const char
 
     const std::string fileName = FileNameOf(videoPath);
     int sheetColumns = columns, sheetRows = rows;
-    if (g_overlayFiles.size() < std::size_t(count)) {
-        sheetColumns = 1;
-        sheetRows = int(g_overlayFiles.size());
-    }
-    if (count == 0)
-        sheetColumns = sheetRows = 0;
+    ChooseSheetLayout(count, g_overlayFiles.size(), sheetColumns, sheetRows);
     return ComposeContactSheet(sheetColumns, sheetRows, fileName, g_outputFolder, info);
 }
 

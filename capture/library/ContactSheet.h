@@ -44,6 +44,10 @@ std::vector<Point> ThumbnailOrigins(int columns, int rows, const SheetGeometry &
 // or the product exceeds kMaxFrameCount.
 int FrameCount(int columns, int rows);
 
+// Layout of the sheet for the overlays a capture made: the columns and rows
+// asked for, or one column with a row per overlay when fewer were made.
+void ChooseSheetLayout(int frameCount, std::size_t overlayCount, int &columns, int &rows);
+
 // The five header lines of a sheet.
 std::array<std::string, 5> FormatSheetHeader(const std::string &fileName, const VideoFileInfo &info);
 
