@@ -1,0 +1,150 @@
+#include "DetachedSpawn.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QVector>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace updaterrun {
+namespace {
+
+// Everything the child needs is prepared before fork(): between fork() and
+// exec() only async-signal-safe calls are made.
+struct Prepared {
+    QByteArray program;
+    QByteArray directory;
+    QVector<QByteArray> argumentStore;
+    QVector<char *> argv;
+    QVector<QByteArray> environmentStore;
+    QVector<char *> envp;
+    QVector<gid_t> groups;
+};
+
+bool prepareIdentity(const SpawnIdentity &identity, Prepared *p, QString *error)
+{
+    QVector<QByteArray> kept;
+    for (char **e = environ; e && *e; ++e) {
+        const QByteArray entry(*e);
+        if (identity.switchUser
+            && (entry.startsWith("HOME=") || entry.startsWith("USER=") || entry.startsWith("LOGNAME=")
+                || entry.startsWith("SUDO_") || entry.startsWith("PKEXEC_UID=")))
+            continue;
+        kept << entry;
+    }
+    if (identity.switchUser) {
+        struct passwd pw;
+        struct passwd *found = nullptr;
+        QByteArray buffer(16384, '\0');
+        if (getpwuid_r(identity.uid, &pw, buffer.data(), size_t(buffer.size()), &found) != 0 || !found) {
+            *error = QStringLiteral("unknown user id %1").arg(identity.uid);
+            return false;
+        }
+        const QByteArray home(pw.pw_dir);
+        const QByteArray name(pw.pw_name);
+        kept << "HOME=" + home << "USER=" + name << "LOGNAME=" + name;
+        int count = 64;
+        p->groups.resize(count);
+        while (getgrouplist(pw.pw_name, identity.gid, p->groups.data(), &count) < 0) {
+            p->groups.resize(count + 1);
+            count = p->groups.size();
+        }
+        p->groups.resize(count);
+    }
+    p->environmentStore = kept;
+    for (QByteArray &entry : p->environmentStore)
+        p->envp << entry.data();
+    p->envp << nullptr;
+    return true;
+}
+
+} // namespace
+
+bool spawnDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                   const SpawnIdentity &identity, QString *error, const QString &argv0)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (program.isEmpty()) {
+        *error = QStringLiteral("no program");
+        return false;
+    }
+    Prepared p;
+    p.program = QFile::encodeName(program);
+    p.directory = QFile::encodeName(workingDirectory);
+    p.argumentStore << QFile::encodeName(argv0.isEmpty() ? program : argv0);
+    for (const QString &argument : arguments)
+        p.argumentStore << argument.toUtf8();
+    for (QByteArray &argument : p.argumentStore)
+        p.argv << argument.data();
+    p.argv << nullptr;
+    if (!prepareIdentity(identity, &p, error))
+        return false;
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        // First child: a new session, then the program in a grandchild, so
+        // the started program is never a child of the caller.
+        ::close(report[0]);
+        setsid();
+        const pid_t grandchild = fork();
+        if (grandchild != 0)
+            _exit(grandchild < 0 ? 1 : 0);
+        int failure = 0;
+        if (!p.directory.isEmpty() && chdir(p.directory.constData()) != 0)
+            failure = errno;
+        if (!failure && identity.switchUser) {
+            if (setgroups(size_t(p.groups.size()), p.groups.constData()) != 0 || setgid(identity.gid) != 0
+                || setuid(identity.uid) != 0)
+                failure = errno;
+        }
+        if (!failure) {
+            execve(p.program.constData(), p.argv.data(), p.envp.data());
+            failure = errno;
+        }
+        ssize_t ignoredWrite = write(report[1], &failure, sizeof failure);
+        (void)ignoredWrite;
+        _exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int failure = 0;
+    ssize_t got;
+    do {
+        got = read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == ssize_t(sizeof failure)) {
+        *error = QString::fromLocal8Bit(std::strerror(failure));
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *error = QStringLiteral("cannot start a process");
+        return false;
+    }
+    return true;
+}
+
+} // namespace updaterrun
