@@ -95,7 +95,7 @@ public:
 
     // Listens on 127.0.0.1 (port 0 = ephemeral). Returns false on failure.
     bool start(quint16 port = 0);
-    void stop();
+    void stop();                     // not from a handler (it waits for the server's thread)
     quint16 port() const;
     QString origin() const;          // "http://127.0.0.1:<port>"
     QString url(const QString &pathAndQuery) const; // origin() + pathAndQuery
@@ -121,7 +121,11 @@ public:
     bool waitForRequests(int count, int timeoutMs = 5000) const;
 
     // Limits (defaults: 256 open connections, 64 MiB per request, 30 s idle,
-    // 100000 recorded requests).
+    // 100000 recorded requests). Connections beyond the count are closed at
+    // once; a larger request gets 413 (431 for its head) and a close; a
+    // connection that waits that long for a request is closed (one held by
+    // neverAnswer stays until the client leaves or the server stops); the
+    // oldest recorded requests are dropped. Set them before start().
     void setLimits(int maxConnections, qint64 maxRequestBytes, int idleTimeoutMs, int maxRecorded);
 
     // Sees every request with the reply chosen for it (e.g. to log it).
