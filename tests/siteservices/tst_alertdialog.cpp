@@ -120,6 +120,7 @@ private slots:
         dialog.hide();
         dialog.show();
         QCOMPARE(FramelessWindowsManager::addWindowCallCount(dialog.windowHandle()), 1);
+        QVERIFY(dialog.windowHandle()->flags() & Qt::FramelessWindowHint);
     }
 
     void marginsAndBorderFollowTheWindowState()
