@@ -125,7 +125,8 @@ public:
     // once; a larger request gets 413 (431 for its head) and a close; a
     // connection that waits that long for a request is closed (one held by
     // neverAnswer stays until the client leaves or the server stops); the
-    // oldest recorded requests are dropped. Set them before start().
+    // oldest recorded requests are dropped. Changes reach open connections
+    // only for the count and the recording.
     void setLimits(int maxConnections, qint64 maxRequestBytes, int idleTimeoutMs, int maxRecorded);
 
     // Sees every request with the reply chosen for it (e.g. to log it).
