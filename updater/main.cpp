@@ -1,6 +1,7 @@
 // The updater program: reads its command line and runs one update dialog.
 
 #include "FailureNotifier.h"
+#include "FileOps.h"
 #include "ImplementationConfig.h"
 #include "UpdaterCommandLine.h"
 #include "Updater.h"
@@ -29,6 +30,9 @@ int main(int argc, char *argv[])
     // settings file can ask for this.
     failurenotifier::setRecordFile(
         ImplementationConfig::instance().value(QStringLiteral("updater/message_record")));
+
+    // A fault plan left in the installation by a test applies to this run only.
+    FileOps::armFromInstallation(QCoreApplication::applicationDirPath());
 
     const UpdaterCommandLine commandLine = parseUpdaterCommandLine(app.arguments().mid(1));
     int result = 0;

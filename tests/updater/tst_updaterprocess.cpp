@@ -1,0 +1,246 @@
+// The updater program run as a process in a temporary installation folder
+// against the fake update server: a whole run, the single-instance lock
+// between processes, and the failure exits with their boxes.
+
+#include "DeliverableNames.h"
+#include "FakeHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString md5Of(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(data);
+}
+
+QByteArray manifest(const QJsonArray &entries)
+{
+    return QJsonDocument(QJsonObject{{"fileinfo", entries}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject entry(const QString &name, const QByteArray &content, const QString &folder = QString())
+{
+    QJsonObject object{{"filename", name}, {"checksum", md5Of(content)}, {"size", content.size()}};
+    if (!folder.isEmpty())
+        object.insert("filepath", folder);
+    return object;
+}
+
+} // namespace
+
+class UpdaterProcessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void installsTheChangedFiles();
+    void secondInstanceIsRefused();
+    void failureExits_data();
+    void failureExits();
+
+private:
+    QString install() const { return workspace->filePath("inst"); }
+    QString boxFile() const { return workspace->filePath("boxes.jsonl"); }
+    // Starts the installed updater with `arguments`.
+    std::unique_ptr<QProcess> start(const QStringList &arguments);
+    // Runs it to its end; stderr is kept in `log`.
+    int run(const QStringList &arguments, QString *log, int timeoutMs = 30000);
+    QStringList boxes() const;
+    void serveBuild(const QJsonArray &entries);
+
+    std::unique_ptr<QTemporaryDir> workspace;
+    std::unique_ptr<fakehttp::Server> server;
+};
+
+void UpdaterProcessTest::init()
+{
+    workspace = std::make_unique<QTemporaryDir>();
+    server = std::make_unique<fakehttp::Server>();
+    QVERIFY(server->start());
+    QVERIFY(QDir().mkpath(install()));
+    const QString name = QString::fromLatin1(deliverable::Updater);
+    const QString program = QStringLiteral(DELIVERY_DIR "/") + name;
+    QVERIFY2(QFile::copy(program, install() + "/" + name), qPrintable(program));
+    writeFile(install() + "/" + QString::fromLatin1(deliverable::ImplementationConfig),
+              QStringLiteral("[hosts]\nupdate=%1\n[updater]\nmessage_record=%2\n")
+                  .arg(server->origin(), boxFile())
+                  .toUtf8());
+    QSettings settings("Tarvex", "yomdar");
+    settings.clear();
+    settings.sync();
+}
+
+void UpdaterProcessTest::cleanup()
+{
+    server.reset();
+    workspace.reset();
+}
+
+std::unique_ptr<QProcess> UpdaterProcessTest::start(const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(install() + "/" + QString::fromLatin1(deliverable::Updater));
+    process->setArguments(arguments);
+    process->setWorkingDirectory(workspace->path());
+    process->start();
+    return process;
+}
+
+int UpdaterProcessTest::run(const QStringList &arguments, QString *log, int timeoutMs)
+{
+    auto process = start(arguments);
+    if (!process->waitForFinished(timeoutMs)) {
+        process->kill();
+        process->waitForFinished();
+        return -1;
+    }
+    if (log)
+        *log = QString::fromUtf8(process->readAllStandardError());
+    return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -2;
+}
+
+QStringList UpdaterProcessTest::boxes() const
+{
+    QStringList result;
+    const QList<QByteArray> lines = readFile(boxFile()).split('\n');
+    for (const QByteArray &line : lines) {
+        const QJsonObject box = QJsonDocument::fromJson(line).object();
+        if (!box.isEmpty())
+            result << box.value("title").toString() + "|" + box.value("text").toString();
+    }
+    return result;
+}
+
+void UpdaterProcessTest::serveBuild(const QJsonArray &entries)
+{
+    server->route("GET", "/yomdar/version.json", fakehttp::Reply::json("{\"update_version\":\"105\"}"));
+    server->route("GET", "/yomdar/update/105/fileinfo.json", fakehttp::Reply::json(manifest(entries)));
+}
+
+void UpdaterProcessTest::installsTheChangedFiles()
+{
+    writeFile(install() + "/keep.txt", "same\n");
+    writeFile(install() + "/change.txt", "old\n");
+    const QByteArray changed = "new\n";
+    const QByteArray fresh = "fresh\n";
+    serveBuild({entry("keep.txt", "same\n"), entry("change.txt", changed), entry("tool.bin", fresh, "bin")});
+    for (const QByteArray &content : {changed, fresh})
+        server->route("GET", ("/yomdar/update/105/" + md5Of(content)).toUtf8(), fakehttp::Reply::text(content));
+
+    QString log;
+    QCOMPARE(run({}, &log), 0); // mode 0: the update runs, nothing is restarted
+    QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n') + log));
+    QCOMPARE(readFile(install() + "/change.txt"), changed);
+    QCOMPARE(readFile(install() + "/bin/tool.bin"), fresh);
+    QCOMPARE(readFile(install() + "/keep.txt"), QByteArray("same\n"));
+    QVERIFY(!QFileInfo::exists(install() + "/.tarvex-updater-backup"));
+    QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version").toInt(), 105);
+    QCOMPARE(server->requestsTo(("/yomdar/update/105/" + md5Of("same\n")).toUtf8()).size(), 0);
+}
+
+void UpdaterProcessTest::secondInstanceIsRefused()
+{
+    fakehttp::Reply stall;
+    stall.neverAnswer = true;
+    server->route("GET", "/yomdar/version.json", stall);
+    auto first = start({"/APP"});
+    QVERIFY(server->waitForRequests(1, 15000));
+
+    QString log;
+    QCOMPARE(run({"/APP"}, &log, 15000), 0);
+    QVERIFY2(log.contains(QStringLiteral("다른 Updater 인스턴스가 실행 중입니다.")), qPrintable(log));
+    QCOMPARE(server->requestCount(), 1);
+    QVERIFY(boxes().isEmpty());
+
+    // The kernel gives the lock up with the process: the next start works.
+    first->kill();
+    QVERIFY(first->waitForFinished());
+    server->route("GET", "/yomdar/version.json", fakehttp::Reply::notFound());
+    QCOMPARE(run({}, &log, 15000), 0);
+    QCOMPARE(server->requestCount(), 2);
+    QVERIFY2(log.contains(QStringLiteral("버전 정보를 가져오지 못했습니다: ")), qPrintable(log));
+}
+
+void UpdaterProcessTest::failureExits_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("download does not verify")
+        << "checksum" << QStringLiteral("업데이트 실패|업데이트 파일을 준비하지 못했습니다.")
+        << QStringLiteral("체크섬이 다릅니다: change.txt");
+    QTest::newRow("unsafe entry")
+        << "unsafe" << QStringLiteral("업데이트 실패|업데이트 파일을 준비하지 못했습니다.")
+        << QStringLiteral("안전하지 않은 업데이트 경로입니다: ../outside");
+    QTest::newRow("unrecoverable session")
+        << "recovery"
+        << QStringLiteral("업데이트 실패|이전 업데이트를 안전하게 복구하지 못했습니다. 백업을 보존했으며 "
+                          "프로그램을 실행하지 않습니다.\n<install>/.tarvex-updater-backup")
+        << QStringLiteral("저널이 없는 원본 백업을 보존합니다: ");
+}
+
+void UpdaterProcessTest::failureExits()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, box);
+    QFETCH(QString, logged);
+    box.replace("<install>", QFileInfo(install()).absoluteFilePath());
+    writeFile(install() + "/change.txt", "old\n");
+
+    if (kind == "checksum") {
+        serveBuild({entry("change.txt", "new\n")});
+        server->route("GET", ("/yomdar/update/105/" + md5Of("new\n")).toUtf8(), fakehttp::Reply::text("NEW\n"));
+    } else if (kind == "unsafe") {
+        QJsonObject bad = entry("x.txt", "x");
+        bad.insert("filepath", "../outside");
+        serveBuild({bad});
+    } else {
+        writeFile(install() + "/.tarvex-updater-backup/session-1-2/originals/change.txt", "older\n");
+        serveBuild({});
+    }
+
+    QString log;
+    QCOMPARE(run({"/APP"}, &log), 0);
+    QCOMPARE(boxes(), QStringList{box}); // and no restart of the caller
+    QVERIFY2(log.contains(logged), qPrintable(log));
+    QCOMPARE(readFile(install() + "/change.txt"), QByteArray("old\n"));
+    if (kind == "recovery") {
+        QCOMPARE(server->requestCount(), 0);
+        QCOMPARE(readFile(install() + "/.tarvex-updater-backup/session-1-2/originals/change.txt"),
+                 QByteArray("older\n"));
+    } else {
+        QVERIFY(!QFileInfo::exists(install() + "/.tarvex-updater-backup"));
+        QVERIFY(!QFileInfo::exists(workspace->filePath("outside")));
+    }
+    QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version", 0).toInt(), 0);
+}
+
+QTEST_GUILESS_MAIN(UpdaterProcessTest)
+#include "tst_updaterprocess.moc"
