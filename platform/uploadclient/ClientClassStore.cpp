@@ -1,0 +1,106 @@
+#include "ClientClassStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+const QString ClientsGroup = QStringLiteral("clients");
+
+// INI keys treat "{", "}" and letter case awkwardly: each registration is a
+// numbered group holding its class id as a value.
+QString findGroup(QSettings &settings, const QString &classId)
+{
+    settings.beginGroup(ClientsGroup);
+    const QStringList groups = settings.childGroups();
+    QString found;
+    for (const QString &group : groups) {
+        if (settings.value(group + QStringLiteral("/class_id")).toString()
+                .compare(classId, Qt::CaseInsensitive) == 0) {
+            found = group;
+            break;
+        }
+    }
+    settings.endGroup();
+    return found;
+}
+} // namespace
+
+ClientClassStore::ClientClassStore()
+    : path(defaultFilePath())
+{
+}
+
+ClientClassStore::ClientClassStore(const QString &filePath)
+    : path(filePath)
+{
+}
+
+QString ClientClassStore::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Tarvex/upload-clients.ini");
+}
+
+QString ClientClassStore::filePath() const
+{
+    return path;
+}
+
+bool ClientClassStore::registerClient(const QString &classId, const QString &program,
+                                      const QStringList &arguments)
+{
+    if (classId.trimmed().isEmpty() || !QFileInfo(program).isAbsolute())
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings settings(path, QSettings::IniFormat);
+    QString group = findGroup(settings, classId);
+    if (group.isEmpty()) {
+        settings.beginGroup(ClientsGroup);
+        int next = 1;
+        while (settings.childGroups().contains(QString::number(next)))
+            ++next;
+        settings.endGroup();
+        group = QString::number(next);
+    }
+    const QString prefix = ClientsGroup + QLatin1Char('/') + group + QLatin1Char('/');
+    settings.setValue(prefix + QStringLiteral("class_id"), classId);
+    settings.setValue(prefix + QStringLiteral("program"), QDir::cleanPath(program));
+    settings.setValue(prefix + QStringLiteral("arguments"), arguments);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool ClientClassStore::unregisterClient(const QString &classId)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    const QString group = findGroup(settings, classId);
+    if (group.isEmpty())
+        return true;
+    settings.remove(ClientsGroup + QLatin1Char('/') + group);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool ClientClassStore::find(const QString &classId, ClientRegistration *registration) const
+{
+    if (classId.trimmed().isEmpty() || !QFileInfo::exists(path))
+        return false;
+    QSettings settings(path, QSettings::IniFormat);
+    const QString group = findGroup(settings, classId);
+    if (group.isEmpty())
+        return false;
+    if (registration) {
+        const QString prefix = ClientsGroup + QLatin1Char('/') + group + QLatin1Char('/');
+        registration->classId = settings.value(prefix + QStringLiteral("class_id")).toString();
+        registration->program = settings.value(prefix + QStringLiteral("program")).toString();
+        registration->arguments = settings.value(prefix + QStringLiteral("arguments")).toStringList();
+    }
+    return true;
+}
+
+bool ClientClassStore::isRegistered(const QString &classId) const
+{
+    return find(classId, nullptr);
+}

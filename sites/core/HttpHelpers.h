@@ -1,0 +1,59 @@
+#pragma once
+// Synchronous request helpers. Each sends one request on the given manager,
+// waits for that reply's end in a local event loop (all of the program's
+// events are delivered meanwhile) and returns the reply body as text. No
+// error is reported: a failed, refused or timed-out request gives whatever
+// body arrived, usually an empty string. Every request bypasses the HTTP
+// cache and has a transfer time limit (httpTransferTimeoutMs).
+
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+class QHttpMultiPart;
+class QIODevice;
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+// GET with the form content type and the old browser user agent; UTF-8 reply.
+QString httpGet(QNetworkAccessManager *manager, const QUrl &url);
+
+// POST of the device's contents with the caller's request (URL and headers);
+// UTF-8 reply.
+QString httpPost(QNetworkAccessManager *manager, QNetworkRequest &request, QIODevice *body);
+
+// POST of a multipart body, which becomes the reply's child. An empty
+// referer sends no Referer header; an empty user agent sends the old browser
+// string. The reply is decoded as local 8-bit when local8Bit is true.
+QString httpPostMultipart(QNetworkAccessManager *manager, const QUrl &url,
+                          QHttpMultiPart *multipart, const QString &referer,
+                          bool local8Bit, const QString &userAgent);
+
+// POST of an already encoded (ASCII) EUC-KR form text; UTF-8 reply.
+QString httpPostEucKrForm(QNetworkAccessManager *manager, const QUrl &url, QString body);
+
+// POST of a form in fully encoded form, with "+" in keys and values sent as
+// "%2B" so that form servers do not read it as a blank; UTF-8 reply.
+QString httpPostForm(QNetworkAccessManager *manager, const QUrl &url, QUrlQuery form);
+
+// httpPostForm with the reply decoded as local 8-bit.
+QString httpPostFormLocal8Bit(QNetworkAccessManager *manager, const QUrl &url, QUrlQuery form);
+
+// The form's body bytes as httpPostForm sends them.
+QByteArray encodeFormBody(const QUrlQuery &form);
+
+// Percent-encodes every byte except 0-9, A-Z, a-z and "@./\-_:" as "%xx"
+// (lower-case hex). Returns a malloc'ed, zero-terminated string that the
+// caller releases with free(); null for a null input or when memory runs out.
+char *percentEncode(const char *bytes);
+
+// The text in EUC-KR, percent-encoded by percentEncode.
+QString toEucKrForm(QString text);
+
+// Transfer time limit of every request (default 30000 ms).
+int httpTransferTimeoutMs();
+void setHttpTransferTimeoutMs(int milliseconds);
+
+// User agents the sites expect.
+extern const char *const OldBrowserUserAgent;
+extern const char *const NewBrowserUserAgent;
