@@ -1,0 +1,154 @@
+#pragma once
+// A temporary installation folder with an updater dialog bound to it, for
+// in-process tests of the install, rollback and recovery steps.
+
+#include "FailureNotifier.h"
+#include "FileOps.h"
+#include "ImplementationConfig.h"
+#include "InstallId.h"
+#include "InstanceLock.h"
+#include "JournalFormat.h"
+#include "Updater.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace fixture {
+
+inline QStringList &messages()
+{
+    static QStringList list;
+    return list;
+}
+
+inline void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    messages().append(message);
+}
+
+inline QString md5Of(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+inline QString sha256Of(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(data);
+}
+
+struct Installation {
+    QTemporaryDir folder;
+    std::unique_ptr<Updater> updater;
+
+    Installation()
+    {
+        // Nothing may leave this machine: a request would go to a closed port.
+        ImplementationConfig::instance().setValue("hosts/update", "http://127.0.0.1:9");
+        Updater::installDirOverride = folder.path();
+        FileOps::setFaultPlan(FileOps::FaultKind::None, 0);
+        FileOps::setTracePath(QString());
+        messages().clear();
+    }
+    ~Installation()
+    {
+        updater.reset();
+        releaseSingleInstance();
+        FileOps::setFaultPlan(FileOps::FaultKind::None, 0);
+        FileOps::setTracePath(QString());
+    }
+
+    QString path(const QString &relative = QString()) const
+    {
+        return relative.isEmpty() ? QDir::cleanPath(folder.path()) : QDir::cleanPath(folder.filePath(relative));
+    }
+    QString backupRoot() const { return path(".tarvex-updater-backup"); }
+
+    // A fresh dialog: runs start-up recovery like every start does.
+    Updater &start(int mode = 0)
+    {
+        updater.reset();
+        releaseSingleInstance();
+        updater = std::make_unique<Updater>(mode, QStringList());
+        return *updater;
+    }
+
+    // Puts `content` into a staging file of the running session and records
+    // it as a verified download for `relative`.
+    void stage(const QString &relative, const QByteArray &content, bool run = false)
+    {
+        const int position = updater->stagedFiles.size() + 1;
+        const QString staging = QDir(updater->sessionDir)
+                                    .filePath(QStringLiteral("downloads/%1-%2.download").arg(position).arg(md5Of(content)));
+        writeFile(staging, content);
+        QDir().mkpath(QFileInfo(path(relative)).absolutePath()); // the download phase makes target folders
+        ManifestEntry entry;
+        entry.filename = QFileInfo(relative).fileName();
+        entry.target = path(relative);
+        entry.checksum = md5Of(content);
+        entry.size = content.size();
+        entry.run = run;
+        updater->stagedFiles.append(StagedFile(entry, staging));
+    }
+
+    // Every file below the installation (the backup root left out), with
+    // its content.
+    QMap<QString, QByteArray> snapshot() const
+    {
+        QMap<QString, QByteArray> files;
+        snapshotFolder(path(), &files);
+        return files;
+    }
+
+private:
+    void snapshotFolder(const QString &dir, QMap<QString, QByteArray> *files) const
+    {
+        const QFileInfoList entries =
+            QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &info : entries) {
+            if (info.fileName() == QLatin1String(Updater::BackupRootName))
+                continue;
+            if (info.isDir())
+                snapshotFolder(info.absoluteFilePath(), files);
+            else
+                files->insert(QDir(path()).relativeFilePath(info.absoluteFilePath()), readFile(info.absoluteFilePath()));
+        }
+    }
+};
+
+// One entry of a hand-made journal.
+inline JournalEntry journalEntry(const QString &relative, const QByteArray *oldContent, const QByteArray &newContent)
+{
+    JournalEntry entry;
+    entry.relative_path = relative;
+    entry.had_original = oldContent != nullptr;
+    if (oldContent) {
+        entry.original_size = oldContent->size();
+        entry.original_sha256 = sha256Of(*oldContent);
+    }
+    entry.new_size = newContent.size();
+    entry.new_sha256 = sha256Of(newContent);
+    return entry;
+}
+
+} // namespace fixture
