@@ -1,0 +1,224 @@
+// Content items: ids, model storage and the scan of an item's files.
+#include "ContentData.h"
+#include "LocalCodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardItem>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Creates the entries below `root`: names ending in "/" are folders, others
+// files (with their own name as content).
+void makeTree(const QString &root, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const QString path = root + QLatin1Char('/') + entry;
+        if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(entry.toUtf8());
+        }
+    }
+}
+
+// The item's files as paths relative to `root`.
+QStringList relativeFiles(const CONTENT_DATA &content, const QString &root)
+{
+    QStringList names;
+    const QDir base(root);
+    for (const auto &file : content.files)
+        names << base.relativeFilePath(file->path);
+    return names;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class ContentDataTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Runs first: ids count from 1 within the process.
+    void idsCountFromOne()
+    {
+        auto first = QSharedPointer<CONTENT_DATA>::create();
+        QCOMPARE(first->id, 1);
+        first.reset();
+        CONTENT_DATA second;
+        QCOMPARE(second.id, 2);
+        QVERIFY(second.item != nullptr);
+        QVERIFY(second.files.isEmpty());
+        QVERIFY(!second.adult && !second.titleBold && !second.hasPoster);
+        delete second.item;
+    }
+
+    void recordsTravelInModelItems()
+    {
+        QVERIFY(QMetaType::type("QSharedPointer<CONTENT_DATA>") != QMetaType::UnknownType);
+        QVERIFY(QMetaType::type("QSharedPointer<FILE_DATA>") != QMetaType::UnknownType);
+
+        auto content = QSharedPointer<CONTENT_DATA>::create();
+        auto file = QSharedPointer<FILE_DATA>::create();
+        QStandardItem row;
+        row.setData(QVariant::fromValue(content), ContentDataRole);
+        QCOMPARE(contentFromVariant(row.data(Qt::UserRole + 1)), content);
+        row.setData(QVariant::fromValue(file), ContentDataRole);
+        QCOMPARE(fileFromVariant(row.data(ContentDataRole)), file);
+        QVERIFY(contentFromVariant(row.data(ContentDataRole)).isNull());
+        QVERIFY(contentFromVariant(QVariant(QStringLiteral("x"))).isNull());
+        QVERIFY(fileFromVariant(QVariant()).isNull());
+        delete content->item;
+    }
+
+    void scan_data()
+    {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QString>("itemPath"); // relative to the fixture root
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("empty folder") << QStringList{"item/"} << "item" << QStringList{};
+        QTest::newRow("description files skipped at the top only")
+            << QStringList{"item/INFO.TXT", "item/old_info.txt", "item/a.mp4"} << "item"
+            << QStringList{"item/a.mp4"};
+        QTest::newRow("sub-folders first, depth first")
+            << QStringList{"item/a.mp4", "item/s/info.txt", "item/s/b.jpg", "item/s/t/c.avi"}
+            << "item" << QStringList{"item/s/t/c.avi", "item/s/b.jpg", "item/s/info.txt", "item/a.mp4"};
+        QTest::newRow("names compared by character code")
+            << QStringList{"item/b.mp4", "item/C.mp4", "item/A.mp4"} << "item"
+            << QStringList{"item/A.mp4", "item/C.mp4", "item/b.mp4"};
+        QTest::newRow("hidden files included")
+            << QStringList{"item/.hidden", "item/.dir/x.bin", "item/v.mkv"} << "item"
+            << QStringList{"item/.dir/x.bin", "item/.hidden", "item/v.mkv"};
+        QTest::newRow("single file, even beside others")
+            << QStringList{"v/movie.mp4", "v/info.txt", "v/other.mp4"} << "v/movie.mp4"
+            << QStringList{"v/movie.mp4"};
+        QTest::newRow("missing path") << QStringList{"v/"} << "v/gone" << QStringList{};
+    }
+
+    void scan()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(QString, itemPath);
+        QFETCH(QStringList, expected);
+        QTemporaryDir root;
+        makeTree(root.path(), tree);
+
+        CONTENT_DATA content;
+        content.path = root.filePath(itemPath);
+        content.files.append(QSharedPointer<FILE_DATA>::create()); // emptied by the scan
+        content.scanFiles();
+        QCOMPARE(relativeFiles(content, root.path()), expected);
+        for (const auto &file : content.files) {
+            QCOMPARE(file->name, QFileInfo(file->path).fileName());
+            QCOMPARE(file->size, QFileInfo(file->path).size());
+            QVERIFY(QFileInfo(file->path).isAbsolute());
+        }
+        delete content.item;
+    }
+
+    void descriptionIsReadInTheLocalCodePage_data()
+    {
+        QTest::addColumn<QString>("itemPath");
+        QTest::newRow("folder item") << "item";
+        QTest::newRow("file item") << "item/movie.mp4";
+    }
+
+    void descriptionIsReadInTheLocalCodePage()
+    {
+        QFETCH(QString, itemPath);
+        QTemporaryDir root;
+        makeTree(root.path(), {"item/movie.mp4"});
+        const QString text = QStringLiteral("<b>영화 설명</b> 똠방각하"); // 똠 is CP949-only
+        writeBytes(root.filePath("item/info.txt"), codepage::toLocal8Bit(text));
+        QVERIFY(codepage::toLocal8Bit(text) != text.toUtf8());
+
+        CONTENT_DATA content;
+        content.path = root.filePath(itemPath);
+        content.body = QStringLiteral("old");
+        content.scanFiles();
+        QCOMPARE(content.body, text);
+        QCOMPARE(relativeFiles(content, root.path()), QStringList{"item/movie.mp4"});
+        delete content.item;
+    }
+
+    void bodyStaysWithoutDescription()
+    {
+        QTemporaryDir root;
+        makeTree(root.path(), {"item/a.mp4"});
+        CONTENT_DATA content;
+        content.path = root.filePath("item");
+        content.body = QStringLiteral("kept");
+        content.scanFiles();
+        QCOMPARE(content.body, QStringLiteral("kept"));
+
+        content.path = root.filePath("gone");
+        content.scanFiles();
+        QCOMPARE(content.body, QStringLiteral("kept"));
+        QVERIFY(content.files.isEmpty());
+        delete content.item;
+    }
+
+    void linkBackIntoTheWalkIsNotFollowed()
+    {
+        QTemporaryDir root;
+        makeTree(root.path(), {"item/a.mp4", "item/sub/b.mp4", "item/sub/deeper/d.mp4", "other/c.mp4"});
+        // Loops back to the item and to a folder between; a link to a
+        // folder off the path is walked like any folder.
+        QVERIFY(QFile::link(root.filePath("item"), root.filePath("item/sub/loop")));
+        QVERIFY(QFile::link(root.filePath("item/sub"), root.filePath("item/sub/deeper/back")));
+        QVERIFY(QFile::link(root.filePath("other"), root.filePath("item/elsewhere")));
+
+        CONTENT_DATA content;
+        content.path = root.filePath("item");
+        content.scanFiles();
+        QCOMPARE(relativeFiles(content, root.path()),
+                 (QStringList{"item/elsewhere/c.mp4", "item/sub/deeper/d.mp4", "item/sub/b.mp4",
+                              "item/a.mp4"}));
+
+        // A sub-folder walked on its own stops where the links come back to it.
+        CONTENT_DATA partial;
+        partial.addFolderFiles(root.filePath("item/sub"));
+        QCOMPARE(relativeFiles(partial, root.path()),
+                 (QStringList{"item/sub/deeper/d.mp4", "item/sub/loop/elsewhere/c.mp4",
+                              "item/sub/loop/a.mp4", "item/sub/b.mp4"}));
+        delete content.item;
+        delete partial.item;
+    }
+
+    void onlyRegularFilesBecomeEntries()
+    {
+        QTemporaryDir root;
+        makeTree(root.path(), {"item/a.mp4", "item/s/b.mp4"});
+        QCOMPARE(::mkfifo(QFile::encodeName(root.filePath("item/pipe")).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(root.filePath("item/s/pipe")).constData(), 0600), 0);
+        QVERIFY(QFile::link(root.filePath("item/a.mp4"), root.filePath("item/link.mp4")));
+        QVERIFY(QFile::link(root.filePath("item/missing"), root.filePath("item/dangling")));
+
+        CONTENT_DATA content;
+        content.path = root.filePath("item");
+        content.scanFiles();
+        QCOMPARE(relativeFiles(content, root.path()),
+                 (QStringList{"item/s/b.mp4", "item/a.mp4", "item/link.mp4"}));
+
+        content.path = root.filePath("item/pipe");
+        content.scanFiles();
+        QVERIFY(content.files.isEmpty());
+        delete content.item;
+    }
+};
+
+QTEST_GUILESS_MAIN(ContentDataTest)
+#include "tst_contentdata.moc"
