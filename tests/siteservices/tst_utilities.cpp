@@ -111,10 +111,10 @@ private slots:
 
         clearFolder(folder);
 
-        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
-        QVERIFY(!QFileInfo(folder + "/broken").isSymLink());
         QVERIFY(QFile::exists(outside + "/keep/precious.txt"));
         QVERIFY(QFile::exists(outside + "/file.txt"));
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QVERIFY(!QFileInfo(folder + "/broken").isSymLink());
     }
 
     void clearFolderOfMissingFolderDoesNothing()
