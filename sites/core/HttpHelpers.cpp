@@ -44,15 +44,20 @@ QNetworkRequest formRequest(const QUrl &url, const char *contentType, const char
 
 // Waits for this reply's own end (never for another reply of the manager,
 // which a nested loop may finish first), then reads and frees it.
+// The body is collected as it arrives, so that a request that ends by its
+// time limit still gives the text read so far.
 QString finish(QNetworkReply *reply, Decoding decoding)
 {
+    QByteArray bytes;
     if (!reply->isFinished()) {
         QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop,
+                         [reply, &bytes] { bytes += reply->readAll(); });
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
     }
     reply->deleteLater();
-    const QByteArray bytes = reply->readAll();
+    bytes += reply->readAll();
     return decoding == Decoding::Local8Bit ? codepage::fromLocal8Bit(bytes)
                                            : QString::fromUtf8(bytes);
 }
