@@ -1,0 +1,200 @@
+#include "kxwTarvexControl.h"
+
+#include "ContentData.h"
+#include "FileDigest.h"
+#include "HttpHelpers.h"
+#include "ImplementationConfig.h"
+#include "ScopedWait.h"
+#include "SharedUtilities.h"
+#include "TarvexWireFormat.h"
+
+#include "UploadClientHost.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+#include <QVariant>
+#include <QtDebug>
+
+namespace {
+
+const char *const UpLoadSignature = "UpLoad(const QString&, const QString&, const QString&, const QString&)";
+constexpr int ImageUploadPauseMs = 100;
+
+QUrl tarvexUrl(const QString &path)
+{
+    return ImplementationConfig::instance().url(QString::fromLatin1(ImplementationConfig::Tarvex), path);
+}
+
+QString sampleDigest(const QString &path)
+{
+    unsigned long lastError = 0;
+    return FileDigest().sampleDigest(path, lastError);
+}
+
+} // namespace
+
+kxwTarvexControl::kxwTarvexControl(QObject *parent) : QObject(parent), IKxControl() {}
+
+kxwTarvexControl::~kxwTarvexControl() = default;
+
+bool kxwTarvexControl::initUploadControl()
+{
+    return loadUploadControl(QString::fromLatin1(UploadClientClassId));
+}
+
+QString kxwTarvexControl::siteName()
+{
+    return QStringLiteral("Tarvex");
+}
+
+QString kxwTarvexControl::siteUrl()
+{
+    return ImplementationConfig::instance().origin(QString::fromLatin1(ImplementationConfig::Tarvex));
+}
+
+bool kxwTarvexControl::login(const QString &userId, const QString &password, QString &nickname,
+                             QString &message)
+{
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("method"), QStringLiteral("login"));
+    form.addQueryItem(QStringLiteral("user_email"), userId);
+    form.addQueryItem(QStringLiteral("user_pass"), password);
+    const QJsonObject reply =
+        tarvex::parseReply(httpPostForm(networkManager(), tarvexUrl(QStringLiteral("/www/SellerApi/user_login/")), form));
+
+    if (!tarvex::replySucceeded(reply)) {
+        tarvex::readReplyMessage(reply, message);
+        return false;
+    }
+    this->userId = userId;
+    cashBase = reply.value(QStringLiteral("cash_base")).toString(QStringLiteral("0"));
+    nickname = tarvex::stringField(reply, QStringLiteral("nickname")).simplified();
+    return true;
+}
+
+bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
+{
+    uploadList.clear();
+    if (!content)
+        return false;
+    // The files travel only through the upload client: without it a
+    // registration would leave an item on the site that never gets its files.
+    if (!controlLoaded && !initUploadControl()) {
+        qWarning() << "Tarvex registration: the upload client cannot be created";
+        showAlert(QStringLiteral("업로드 프로그램을 불러오지 못했습니다.\n업로드 프로그램을 설치한 뒤 다시 시도해 주세요."));
+        return false;
+    }
+
+    qint64 totalSize = 0;
+    for (const QSharedPointer<FILE_DATA> &file : content->files)
+        totalSize += file->size;
+
+    const QString filePath = tarvex::backslashPath(content->path);
+    const bool isFolder = QFileInfo(content->path).isDir();
+    QString fileList;
+    if (isFolder) {
+        uploadList.append(tarvex::folderEntry(content->path));
+        for (const QSharedPointer<FILE_DATA> &file : content->files)
+            addUploadFile(content->path, QFileInfo(file->path));
+        fileList = uploadList.join(QStringLiteral("<>"));
+    } else {
+        fileList = tarvex::singleFileEntry(totalSize, filePath, sampleDigest(content->path));
+    }
+    const QString fileName =
+        isFolder ? QDir(content->path).dirName() : QFileInfo(content->path).fileName();
+
+    QUrlQuery form;
+    const auto add = [&form](const char *name, const QString &value) {
+        form.addQueryItem(QString::fromLatin1(name), value);
+    };
+    add("saveFirstImg", QString());
+    add("filetype", QString());
+    add("cateMain", content->mainCateCode);
+    add("cateSub", content->subCateCode);
+    add("link_idx", QString());
+    add("code_title", QString());
+    add("movie_json_string", QString());
+    add("rank_up_cash", QStringLiteral("300"));
+    add("cash_base", cashBase);
+    add("cash", QString::number(tarvex::priceForSize(totalSize)));
+    add("novelType", QStringLiteral("0"));
+    add("novelChapter", QStringLiteral("1"));
+    add("size", QString::number(totalSize));
+    add("code_title", QString());
+    add("option_title", QString());
+    add("filepath", filePath);
+    add("nfile_files", fileList);
+    add("filename", fileName);
+    add("uploadTitle", content->title);
+    add("is_adult", content->adult ? QStringLiteral("on") : QString());
+    add("upLoadNovelContents", QString());
+    add("upLoadFileContents", content->body);
+
+    const QJsonObject reply = tarvex::parseReply(
+        httpPostForm(networkManager(), tarvexUrl(QStringLiteral("/www/SellerUpload/upload_action")), form));
+    if (!tarvex::replySucceeded(reply)) {
+        QString message;
+        tarvex::readReplyMessage(reply, message);
+        showAlert(message);
+        return false;
+    }
+    callUpLoad(tarvex::stringField(reply, QStringLiteral("userid")),
+               tarvex::stringField(reply, QStringLiteral("userpw")),
+               tarvex::stringField(reply, QStringLiteral("cate1")),
+               tarvex::stringField(reply, QStringLiteral("bbs_idx")));
+    return true;
+}
+
+void kxwTarvexControl::addUploadFile(const QString &rootPath, const QFileInfo &file)
+{
+    const QString path = file.absoluteFilePath();
+    uploadList.append(tarvex::fileEntry(rootPath, file.size(), path, sampleDigest(path)));
+}
+
+QString kxwTarvexControl::uploadImage(const QString &imagePath)
+{
+    const ScopedWait pause(ImageUploadPauseMs);
+
+    const QFileInfo info(imagePath);
+    QNetworkRequest request(tarvexUrl(QStringLiteral("/html/upload/file_uploader_html5_seller.php")));
+    request.setRawHeader("Accept", "*/*");
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+    request.setRawHeader("contentType", "multipart/form-data");
+    request.setRawHeader("charset", "utf-8");
+    request.setRawHeader("file-Type", mimeDatabase.mimeTypeForFile(imagePath).name().toUtf8());
+    request.setRawHeader("file-size", QByteArray::number(info.size()));
+    request.setRawHeader("file-name", tarvex::headerSafe(info.fileName()).toUtf8());
+
+    QFile file(imagePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "image upload error" << imagePath << file.errorString();
+        return QString();
+    }
+    const QString replyText = httpPost(networkManager(), request, &file);
+    file.close();
+
+    const QJsonObject reply = tarvex::parseReply(replyText);
+    if (!tarvex::replySucceeded(reply)) {
+        qDebug().noquote() << QStringLiteral("image upload error ")
+                                  + tarvex::stringField(reply, QStringLiteral("message"));
+        return QString();
+    }
+    return tarvex::imageFragment(tarvex::stringField(reply, QStringLiteral("file_name")),
+                                 tarvex::stringField(reply, QStringLiteral("image_url")));
+}
+
+void kxwTarvexControl::uploadItem(const QString &user, const QString &password, const QString &category,
+                                  const QString &item)
+{
+    callUpLoad(user, password, category, item);
+}
+
+void kxwTarvexControl::callUpLoad(const QString &user, const QString &password, const QString &category,
+                                  const QString &item)
+{
+    uploadControl()->dynamicCall(UpLoadSignature, QVariant(user), QVariant(password), QVariant(category),
+                                 QVariant(item));
+}

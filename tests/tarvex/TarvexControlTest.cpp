@@ -1,0 +1,405 @@
+// The Tarvex site control against the fake server: the exact wire form of
+// login, registration and image upload, and the hand-over to the recording
+// upload client.
+
+#include "ClientClassStore.h"
+#include "ContentData.h"
+#include "DialogAnswerer.h"
+#include "FakeHttpServer.h"
+#include "ImplementationConfig.h"
+#include "UploadClientHost.h"
+#include "kxwTarvexControl.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Fields = fakehttp::FieldList;
+
+namespace {
+const QByteArray LoginPath = "/www/SellerApi/user_login/";
+const QByteArray RegisterPath = "/www/SellerUpload/upload_action";
+const QByteArray ImagePath = "/html/upload/file_uploader_html5_seller.php";
+const QByteArray Registered =
+    "{\"status\":\"200\",\"userid\":\"seller7\",\"userpw\":\"ticket-x\",\"cate1\":\"C10\",\"bbs_idx\":\"4711\"}";
+
+QString md5(const QByteArray &content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+QString backslashed(QString path)
+{
+    return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+} // namespace
+
+class TarvexControlTest : public QObject {
+    Q_OBJECT
+private:
+    fakehttp::Server server;
+    QTemporaryDir dir;
+    QString storePath;
+    QString callLog;
+
+    QString write(const QString &relativePath, const QByteArray &content)
+    {
+        const QString path = dir.filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    // A control whose upload client is the recording client.
+    std::unique_ptr<kxwTarvexControl> newControl(bool withClient = true)
+    {
+        auto control = std::make_unique<kxwTarvexControl>();
+        control->uploadControl()->setClassStore(
+            ClientClassStore(withClient ? storePath : dir.filePath(QStringLiteral("empty-store.ini"))));
+        return control;
+    }
+    QList<QJsonObject> recordedCalls() const
+    {
+        QList<QJsonObject> calls;
+        QFile log(callLog);
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : log.readAll().split('\n'))
+                if (!line.isEmpty())
+                    calls << QJsonDocument::fromJson(line).object();
+        }
+        return calls;
+    }
+    static QSharedPointer<CONTENT_DATA> item(const QString &path)
+    {
+        auto content = QSharedPointer<CONTENT_DATA>::create();
+        content->path = path;
+        content->scanFiles();
+        content->title = QStringLiteral("제목 50%1 + 보너스");
+        content->mainCateCode = QStringLiteral("C10");
+        content->subCateCode = QStringLiteral("C1010");
+        content->body = QStringLiteral("<p>C++ & 50%2 = 본문</p>");
+        return content;
+    }
+    static Fields registrationFields(const QString &cashBase, qint64 size, const QString &cash,
+                                     const QString &filePath, const QString &fileList,
+                                     const QString &fileName, bool adult)
+    {
+        return Fields{{"saveFirstImg", ""},
+                      {"filetype", ""},
+                      {"cateMain", "C10"},
+                      {"cateSub", "C1010"},
+                      {"link_idx", ""},
+                      {"code_title", ""},
+                      {"movie_json_string", ""},
+                      {"rank_up_cash", "300"},
+                      {"cash_base", cashBase},
+                      {"cash", cash},
+                      {"novelType", "0"},
+                      {"novelChapter", "1"},
+                      {"size", QString::number(size)},
+                      {"code_title", ""},
+                      {"option_title", ""},
+                      {"filepath", backslashed(filePath)},
+                      {"nfile_files", fileList},
+                      {"filename", fileName},
+                      {"uploadTitle", QStringLiteral("제목 50%1 + 보너스")},
+                      {"is_adult", adult ? "on" : ""},
+                      {"upLoadNovelContents", ""},
+                      {"upLoadFileContents", QStringLiteral("<p>C++ & 50%2 = 본문</p>")}};
+    }
+    void login(kxwTarvexControl &control, const QByteArray &cashBase = "700")
+    {
+        server.route("POST", LoginPath,
+                     fakehttp::Reply::json("{\"status\":\"200\",\"nickname\":\"n\",\"cash_base\":\"" + cashBase + "\"}")
+                         .header("Set-Cookie", "sid=s3cr3t; Path=/; HttpOnly"));
+        QString nickname, message;
+        QVERIFY(control.login(QStringLiteral("seller@example.com"), QStringLiteral("pw"), nickname, message));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(server.start());
+        ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server.origin());
+        storePath = dir.filePath(QStringLiteral("clients.ini"));
+        callLog = dir.filePath(QStringLiteral("calls.log"));
+        QVERIFY(ClientClassStore(storePath).registerClient(
+            QString::fromLatin1(kxwTarvexControl::UploadClientClassId),
+            QStringLiteral(TOOLS_DIR "/recording-upload-client"), {QStringLiteral("--log"), callLog}));
+    }
+    void init()
+    {
+        server.clearRoutes();
+        server.clearRequests();
+        QFile::remove(callLog);
+    }
+
+    void identity()
+    {
+        auto control = newControl();
+        QCOMPARE(control->siteName(), QStringLiteral("Tarvex"));
+        QCOMPARE(control->siteUrl(), server.origin());
+        QObject *object = control.get();
+        QCOMPARE(qobject_cast<IKxControl *>(object), static_cast<IKxControl *>(control.get()));
+        QVERIFY(control->initUploadControl());
+        QVERIFY(newControl(false)->initUploadControl() == false);
+    }
+
+    void loginWireForm()
+    {
+        server.route("POST", LoginPath,
+                     fakehttp::Reply::json("{\"status\":\"200\",\"nickname\":\"  데모 \\n  판매자 \"}"));
+        kxwTarvexControl control;
+        QString nickname, message = QStringLiteral("untouched");
+        QVERIFY(control.login(QStringLiteral("me+1@example.com"), QStringLiteral("p&w=+ %1"), nickname, message));
+        QCOMPARE(nickname, QStringLiteral("데모 판매자"));
+        QCOMPARE(message, QStringLiteral("untouched"));
+
+        const fakehttp::Request request = server.lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, LoginPath);
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8"));
+        QCOMPARE(request.formFields(),
+                 (Fields{{"method", "login"}, {"user_email", "me+1@example.com"}, {"user_pass", "p&w=+ %1"}}));
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("message text") << QByteArray("{\"status\":\"401\",\"message\":\"비밀번호 오류\"}")
+                                      << QStringLiteral("비밀번호 오류");
+        QTest::newRow("message array") << QByteArray("{\"status\":\"500\",\"message\":[\"하나\",\"둘\"]}")
+                                       << QStringLiteral("before:하나\n둘\n");
+        QTest::newRow("status as number") << QByteArray("{\"status\":200,\"nickname\":\"x\"}")
+                                          << QStringLiteral("before:");
+        QTest::newRow("no status") << QByteArray("{\"nickname\":\"x\"}") << QStringLiteral("before:");
+        QTest::newRow("not JSON") << QByteArray("<html>") << QStringLiteral("before:");
+    }
+    // A failed login returns the message and keeps the earlier login's
+    // values, which the next registration still sends.
+    void loginFailures()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        auto control = newControl();
+        login(*control, "700");
+        server.route("POST", LoginPath, fakehttp::Reply::json(reply));
+        QString nickname = QStringLiteral("kept"), text = QStringLiteral("before:");
+        QVERIFY(!control->login(QStringLiteral("other"), QStringLiteral("x"), nickname, text));
+        QCOMPARE(text, message);
+        QCOMPARE(nickname, QStringLiteral("kept"));
+
+        server.route("POST", RegisterPath, fakehttp::Reply::json(Registered));
+        QVERIFY(control->registerContent(item(write(QStringLiteral("lf/one.mp4"), "1"))));
+        QCOMPARE(server.requestsTo(RegisterPath).last().formValue(QStringLiteral("cash_base")),
+                 QStringLiteral("700"));
+    }
+
+    // A folder item: the 22 fields in order, the folder entry followed by
+    // one entry per file, the login cookie, and UpLoad with the reply's values.
+    void registersFolderItem()
+    {
+        const QByteArray a(1500, 'a'), b(300, 'b');
+        const QString folder = QFileInfo(write(QStringLiteral("50%3 set/a%1.mp4"), a)).absolutePath();
+        write(QStringLiteral("50%3 set/sub/b c.txt"), b);
+        server.route("POST", RegisterPath, fakehttp::Reply::json(Registered));
+
+        auto control = newControl();
+        QVERIFY(control->initUploadControl());
+        login(*control, "700");
+        auto content = item(folder);
+        content->adult = true;
+        QVERIFY(control->registerContent(content));
+
+        const QString root = backslashed(folder);
+        const QString list = QStringList{
+            "-1||-1||" + root + "||-1",
+            root + "||300||" + root + "\\sub\\b c.txt||" + md5(b),
+            root + "||1500||" + root + "\\a%1.mp4||" + md5(a),
+        }.join("<>");
+        const fakehttp::Request request = server.requestsTo(RegisterPath).last();
+        QCOMPARE(request.formFields(),
+                 registrationFields("700", 1800, "10", folder, list, "50%3 set", true));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8"));
+        QVERIFY(request.cookies().contains(qMakePair(QByteArray("sid"), QByteArray("s3cr3t"))));
+
+        const QList<QJsonObject> calls = recordedCalls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().value("method").toString(), QStringLiteral("UpLoad"));
+        QCOMPARE(calls.first().value("arguments").toArray(),
+                 (QJsonArray{"seller7", "ticket-x", "C10", "4711"}));
+    }
+
+    void registersEmptyFolderAndFileItems()
+    {
+        auto control = newControl();
+        login(*control, "0");
+        server.route("POST", RegisterPath,
+                     fakehttp::Reply::json("{\"status\":\"200\",\"userid\":\"u\",\"userpw\":\"p\",\"cate1\":\"c\",\"bbs_idx\":4711}"));
+
+        const QString empty = dir.filePath(QStringLiteral("empty folder"));
+        QVERIFY(QDir().mkpath(empty));
+        QVERIFY(control->registerContent(item(empty)));
+        QCOMPARE(server.requestsTo(RegisterPath).last().formFields(),
+                 registrationFields("0", 0, "10", empty, "-1||-1||" + backslashed(empty) + "||-1",
+                                    "empty folder", false));
+
+        // A single file: one entry whose size is the item's total size.
+        const QByteArray movie(3000, 'm');
+        const QString file = write(QStringLiteral("v/50%3.mp4"), movie);
+        QVERIFY(control->registerContent(item(file)));
+        QCOMPARE(server.requestsTo(RegisterPath).last().formFields(),
+                 registrationFields("0", 3000, "10", file,
+                                    "-1||3000||" + backslashed(file) + "||" + md5(movie), "50%3.mp4", false));
+
+        // A numeric board number reaches the client as an empty value.
+        const QList<QJsonObject> calls = recordedCalls();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.last().value("arguments").toArray(), (QJsonArray{"u", "p", "c", ""}));
+    }
+
+    // The price on the wire follows the total of the file records.
+    void priceFollowsTheFileRecords()
+    {
+        auto control = newControl();
+        server.route("POST", RegisterPath, fakehttp::Reply::json(Registered));
+        auto content = item(write(QStringLiteral("p/big.mp4"), "x"));
+        content->files.first()->size = qint64(145) * 1045576;
+        QVERIFY(control->registerContent(content));
+        const fakehttp::Request request = server.requestsTo(RegisterPath).last();
+        QCOMPARE(request.formValue(QStringLiteral("size")), QString::number(qint64(145) * 1045576));
+        QCOMPARE(request.formValue(QStringLiteral("cash")), QStringLiteral("20"));
+    }
+
+    void refusedRegistrationShowsTheSiteMessage_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("message array") << QByteArray("{\"status\":\"400\",\"message\":[\"제목 없음\",\"분류 없음\"]}")
+                                       << QStringLiteral("제목 없음\n분류 없음\n");
+        QTest::newRow("message text") << QByteArray("{\"status\":\"201\",\"message\":\"중복\"}") << QStringLiteral("중복");
+        QTest::newRow("empty reply") << QByteArray() << QString();
+    }
+    void refusedRegistrationShowsTheSiteMessage()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, alert);
+        auto control = newControl();
+        server.route("POST", RegisterPath, fakehttp::Reply::json(reply));
+        dialogsupport::DialogAnswerer answerer;
+        answerer.pressButton(QStringLiteral("positiveButton"));
+        QVERIFY(!control->registerContent(item(write(QStringLiteral("r/x.mp4"), "x"))));
+        QCOMPARE(answerer.messages(), QStringList{alert});
+        QVERIFY(answerer.errors().isEmpty());
+        QVERIFY(recordedCalls().isEmpty());
+    }
+
+    // Without an upload client nothing is registered on the site.
+    void noUploadClientNoRegistration()
+    {
+        auto control = newControl(false);
+        server.route("POST", RegisterPath, fakehttp::Reply::json(Registered));
+        dialogsupport::DialogAnswerer answerer;
+        answerer.pressButton(QStringLiteral("positiveButton"));
+        QVERIFY(!control->registerContent(item(write(QStringLiteral("n/x.mp4"), "x"))));
+        QCOMPARE(answerer.answeredCount(), 1);
+        QCOMPARE(server.requestsTo(RegisterPath).size(), 0);
+    }
+
+    void uploadItemCallsTheClient()
+    {
+        auto control = newControl();
+        QVERIFY(control->initUploadControl());
+        control->uploadItem(QStringLiteral("u1"), QStringLiteral("p1"), QString(), QStringLiteral("item-9"));
+        const QList<QJsonObject> calls = recordedCalls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().value("arguments").toArray(), (QJsonArray{"u1", "p1", "", "item-9"}));
+    }
+
+    // The image goes as the raw body with its headers; the fragment comes
+    // back escaped; every call takes at least 100 ms.
+    void uploadsImage()
+    {
+        const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+        const QString image = write(QStringLiteral("img/사진 1.png"), png);
+        server.route("POST", ImagePath,
+                     fakehttp::Reply::json("{\"status\":\"200\",\"image_url\":\"https://img.example/a.png?x=1&y=2\",\"file_name\":\"사진 \\\"1\\\".png\"}"));
+        auto control = newControl();
+        QElapsedTimer timer;
+        timer.start();
+        const QString fragment = control->uploadImage(image);
+        QVERIFY(timer.elapsed() >= 100);
+        const QString expectedFragment = QString::fromUtf8(
+            "<div style=\"padding:5px;\"><img width=\"100%\" title=\"사진 &quot;1&quot;.png\" src=\"https://img.example/a.png?x=1&amp;y=2\"></div>");
+        QCOMPARE(fragment, expectedFragment);
+
+        const fakehttp::Request request = server.lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.body, png);
+        const QList<QByteArray> expected{"Accept", "Content-Type", "contentType", "charset",
+                                         "file-Type", "file-size", "file-name"};
+        QList<QByteArray> order;
+        for (const auto &header : request.headers)
+            if (expected.contains(header.first))
+                order << header.first;
+        QCOMPARE(order, expected);
+        QCOMPARE(request.header("Accept"), QByteArray("*/*"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+        QCOMPARE(request.header("contentType"), QByteArray("multipart/form-data"));
+        QCOMPARE(request.header("charset"), QByteArray("utf-8"));
+        QCOMPARE(request.header("file-Type"), QByteArray("image/png"));
+        QCOMPARE(request.header("file-size"), QByteArray::number(png.size()));
+        QCOMPARE(request.header("file-name"), QStringLiteral("사진 1.png").toUtf8());
+    }
+
+    void imageUploadFailures_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("refused") << QByteArray("{\"status\":\"500\",\"message\":\"too big\"}");
+        QTest::newRow("status as number") << QByteArray("{\"status\":200,\"image_url\":\"https://i/a.png\"}");
+        QTest::newRow("script address") << QByteArray("{\"status\":\"200\",\"image_url\":\"javascript:alert(1)\",\"file_name\":\"a\"}");
+        QTest::newRow("empty reply") << QByteArray();
+    }
+    void imageUploadFailures()
+    {
+        QFETCH(QByteArray, reply);
+        server.route("POST", ImagePath, fakehttp::Reply::json(reply));
+        auto control = newControl();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(control->uploadImage(write(QStringLiteral("img/a.png"), "png")), QString());
+        QVERIFY(timer.elapsed() >= 100);
+    }
+
+    void imageNameWithLineBreakIsNoRawHeader()
+    {
+        server.route("POST", ImagePath, fakehttp::Reply::json("{\"status\":\"200\",\"image_url\":\"https://i/a.png\",\"file_name\":\"a\"}"));
+        const QString image = write(QStringLiteral("img/a\r\nX-Injected: 1.png"), "png");
+        auto control = newControl();
+        QVERIFY(!control->uploadImage(image).isEmpty());
+        const fakehttp::Request request = server.lastRequest();
+        QCOMPARE(request.header("file-name"), QByteArray("a  X-Injected: 1.png"));
+        QVERIFY(!request.hasHeader("X-Injected"));
+    }
+
+    void missingImageFailsAfterThePause()
+    {
+        auto control = newControl();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(control->uploadImage(dir.filePath(QStringLiteral("img/absent.png"))), QString());
+        QVERIFY(timer.elapsed() >= 100);
+        QCOMPARE(server.requestCount(), 0);
+    }
+};
+
+QTEST_MAIN(TarvexControlTest)
+#include "TarvexControlTest.moc"
