@@ -2,8 +2,9 @@
 
 #include "ShellExecute.h"
 
-#include <QFileInfo>
 #include <QtDebug>
+
+#include <algorithm>
 
 bool runElevated(const QString &program, const QString &arguments)
 {
