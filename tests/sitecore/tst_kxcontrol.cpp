@@ -1,0 +1,164 @@
+// The site-control interface: its composition, the folder walk, the default
+// operations, the upload client's creation and the cookie jar.
+#include "DialogAnswerer.h"
+#include "FakeHttpServer.h"
+#include "FakeSiteControl.h"
+#include "HttpHelpers.h"
+#include "RecordingClientFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkCookie>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void makeTree(const QString &root, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const QString path = root + QLatin1Char('/') + entry;
+        if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+}
+
+const QString TarvexClass = QStringLiteral("{E09B2580-4DF3-4FF4-8060-7B4F7A8A9124}");
+
+} // namespace
+
+class KxControlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void interfaceIsReachedThroughTheMetaObject()
+    {
+        FakeSiteControl control;
+        QObject *object = &control;
+        IKxControl *site = qobject_cast<IKxControl *>(object);
+        QCOMPARE(site, static_cast<IKxControl *>(&control));
+        QCOMPARE(control.qt_metacast("IKxControl"), static_cast<void *>(site));
+        QCOMPARE(control.qt_metacast("kxUpload.IKxControl"), static_cast<void *>(site));
+        QCOMPARE(control.qt_metacast(nullptr), nullptr);
+        QCOMPARE(site->networkManager()->cookieJar(), site->cookieJar());
+        QCOMPARE(site->cookieJar()->parent(), nullptr);
+        QVERIFY(!site->uploadControl()->isVisible());
+        QVERIFY(!control.isControlLoaded());
+    }
+
+    // Expected entries are relative to the fixture's "top" folder: "sub X"
+    // for the hook, "file X" for an upload entry.
+    void folderWalk_data()
+    {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList abc{"top/A/a.txt", "top/A/AA/aa.txt", "top/A/AA/AAA/x.txt",
+                              "top/B/b.txt", "top/B/BB/bb.txt", "top/C/c.txt", "top/t.txt"};
+        QTest::newRow("depth 0: own files only") << abc << 0 << QStringList{"file t.txt"};
+        QTest::newRow("depth 2 shared by A, B, C")
+            << abc << 2
+            << QStringList{"sub A", "sub A/AA", "file A/AA/aa.txt", "file A/a.txt",
+                           "sub B", "file B/b.txt", "file t.txt"};
+        QTest::newRow("hidden entries included")
+            << QStringList{"top/.h", "top/.d/x", "top/v"} << 1
+            << QStringList{"sub .d", "file .d/x", "file .h", "file v"};
+        QTest::newRow("missing folder") << QStringList{"other/"} << 3 << QStringList{};
+    }
+
+    void folderWalk()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(int, depth);
+        QFETCH(QStringList, expected);
+        QTemporaryDir root;
+        makeTree(root.path(), tree);
+        const QString top = root.filePath("top");
+
+        for (const QString &start : {top, QString(top).replace('/', '\\')}) {
+            FakeSiteControl control;
+            control.collectFiles(start, depth);
+            QStringList seen;
+            for (const QString &call : control.walk) {
+                const int space = call.indexOf(' ');
+                const QStringList rootAndPath = call.mid(space + 1).split('|');
+                QCOMPARE(rootAndPath[0], top); // forward slashes, as started
+                seen << call.left(space) + ' ' + QDir(top).relativeFilePath(rootAndPath[1]);
+                QVERIFY(rootAndPath[1].startsWith(top + '/'));
+            }
+            QCOMPARE(seen, expected);
+        }
+    }
+
+    void defaultOperations()
+    {
+        FakeSiteControl control;
+        IKxControl &site = control;
+        bool called = false;
+        QVERIFY(site.listContents("m", "s", "", 10,
+                                  [&called](QString, int, QString, QString, int, int) { called = true; }));
+        QVERIFY(!called);
+        QString message = QStringLiteral("untouched");
+        QVERIFY(!site.bumpUp("1", message));
+        QCOMPARE(message, QStringLiteral("untouched"));
+        site.reserved();
+        site.fillMainCategories(nullptr);
+        site.fillSubCategories(nullptr, "m");
+
+        dialogsupport::DialogAnswerer answerer;
+        answerer.accept();
+        QVERIFY(!site.supportsBumpUp());
+        QCOMPARE(answerer.messages(),
+                 QStringList{"해당 사이트는 아직 끌어 올리기 기능을 지원하지 않습니다."});
+    }
+
+    void uploadClientIsCreatedOnce()
+    {
+        RecordingClientFixture fixture;
+        FakeSiteControl control;
+        control.uploadControl()->setClassStore(fixture.store());
+
+        QVERIFY(!control.loadUploadControl(TarvexClass));
+        QVERIFY(!control.isControlLoaded());
+        // A failed attempt may be repeated once the client is there.
+        QVERIFY(fixture.registerClient(TarvexClass));
+        QVERIFY(control.loadUploadControl(TarvexClass));
+        QVERIFY(control.isControlLoaded());
+        // Later calls leave the host alone, even when the class is gone or
+        // another one is asked for.
+        QVERIFY(fixture.store().unregisterClient(TarvexClass));
+        QVERIFY(control.loadUploadControl("{00000000-0000-0000-0000-000000000000}"));
+        QCOMPARE(control.uploadControl()->control(), TarvexClass);
+    }
+
+    void loginCookiesStayInTheJarUntilCleared()
+    {
+        fakehttp::Server server;
+        QVERIFY(server.start());
+        server.route("POST", "/login", fakehttp::Reply::json("{\"status\":\"200\"}")
+                                           .header("Set-Cookie", "SID=abc123; Path=/; HttpOnly")
+                                           .header("Set-Cookie", "lang=ko; Path=/"));
+        server.route("GET", "/page", fakehttp::Reply::text("ok"));
+
+        FakeSiteControl control(server.origin() + "/");
+        httpPostForm(control.networkManager(), QUrl(server.url("/login")), QUrlQuery());
+        QCOMPARE(control.cookieJar()->cookiesForUrl(QUrl(server.origin())).size(), 2);
+        httpGet(control.networkManager(), QUrl(server.url("/page")));
+        const auto sent = server.lastRequest().cookies();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.contains(qMakePair(QByteArray("SID"), QByteArray("abc123"))));
+
+        control.clearCookies();
+        QVERIFY(control.cookieJar()->cookiesForUrl(QUrl(server.origin())).isEmpty());
+        httpGet(control.networkManager(), QUrl(server.url("/page")));
+        QVERIFY(!server.lastRequest().hasHeader("Cookie"));
+    }
+};
+
+QTEST_MAIN(KxControlTest)
+#include "tst_kxcontrol.moc"
