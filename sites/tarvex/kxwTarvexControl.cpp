@@ -83,7 +83,7 @@ bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     // registration would leave an item on the site that never gets its files.
     if (!controlLoaded && !initUploadControl()) {
         qWarning() << "Tarvex registration: the upload client cannot be created";
-        showAlert(QStringLiteral("업로드 프로그램을 불러오지 못했습니다.\n업로드 프로그램을 설치한 뒤 다시 시도해 주세요."));
+        showAlert(QStringLiteral("Tarvex 업로드 클라이언트가 설치되지 않았습니다. 설치후 다시 실행 해주세요."));
         return false;
     }
 

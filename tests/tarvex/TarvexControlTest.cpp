@@ -309,7 +309,8 @@ private slots:
         dialogsupport::DialogAnswerer answerer;
         answerer.pressButton(QStringLiteral("positiveButton"));
         QVERIFY(!control->registerContent(item(write(QStringLiteral("n/x.mp4"), "x"))));
-        QCOMPARE(answerer.answeredCount(), 1);
+        QCOMPARE(answerer.messages(),
+                 QStringList{QStringLiteral("Tarvex 업로드 클라이언트가 설치되지 않았습니다. 설치후 다시 실행 해주세요.")});
         QCOMPARE(server.requestsTo(RegisterPath).size(), 0);
     }
 
