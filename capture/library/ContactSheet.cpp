@@ -112,13 +112,12 @@ int GetJpegEncoderClsid(int &encoderId)
 void DrawPlayTimeOverlay(const char *, const char *framePath, int, const char *playTime)
 {
     const std::string overlayPath = std::string(framePath ? framePath : "") + ".overlay";
-    const imaging::Bitmap frame = imaging::loadImage(framePath ? framePath : "");
-    if (!frame.isValid())
+    // The frame is drawn on at its own size, so its decoded pixels serve as
+    // the canvas.
+    imaging::Bitmap canvas = imaging::loadImage(framePath ? framePath : "");
+    if (!canvas.isValid())
         return;
-    const int w = frame.width(), h = frame.height();
-    imaging::Bitmap canvas(w, h);
-    if (!canvas.drawImage(frame, 0, 0, w, h))
-        return;
+    const int w = canvas.width(), h = canvas.height();
     imaging::drawString(canvas, playTime ? playTime : "", imaging::Font("Arial", 40), imaging::kOpaqueWhite,
                         w - 200, h - 150);
     int encoder = 0;
@@ -154,7 +153,8 @@ std::string ComposeContactSheet(int columns, int rows, const std::string &fileNa
 
     const std::vector<Point> origins = ThumbnailOrigins(columns, rows, *geometry);
     for (std::size_t i = 0; i < origins.size() && i < g_overlayFiles.size(); ++i) {
-        const imaging::Bitmap overlay = imaging::loadImage(g_overlayFiles[i]);
+        const imaging::Bitmap overlay =
+            imaging::loadThumbnail(g_overlayFiles[i], geometry->thumbWidth, geometry->thumbHeight);
         if (overlay.isValid())
             canvas.drawImage(overlay, origins[i].x, origins[i].y, geometry->thumbWidth, geometry->thumbHeight);
     }

@@ -43,7 +43,11 @@ std::vector<EncoderInfo> imageEncoders()
     return {{kJpegEncoderId, "image/jpeg"}};
 }
 
-Bitmap loadImage(const std::string &path)
+namespace {
+
+// Decodes at the smallest scale whose picture still covers minW x minH
+// (0 x 0: full size).
+Bitmap decode(const std::string &path, int minW, int minH)
 {
     if (!ImagingSession::isStarted())
         return {};
@@ -57,17 +61,39 @@ Bitmap loadImage(const std::string &path)
     if (tjDecompressHeader3(decoder.get(), data.data(), static_cast<unsigned long>(data.size()),
                             &width, &height, &subsampling, &colorspace) != 0)
         return {};
-    Bitmap bitmap(width, height);
+    int factorCount = 0;
+    const tjscalingfactor *factors = tjGetScalingFactors(&factorCount);
+    int scaledW = width, scaledH = height;
+    for (int i = 0; factors && minW > 0 && minH > 0 && i < factorCount; ++i) {
+        const int w = TJSCALED(width, factors[i]), h = TJSCALED(height, factors[i]);
+        if (w >= minW && h >= minH && w < scaledW && w > 0 && h > 0)
+            scaledW = w, scaledH = h;
+    }
+    Bitmap bitmap(scaledW, scaledH);
     if (!bitmap.isValid())
         return {};
     if (tjDecompress2(decoder.get(), data.data(), static_cast<unsigned long>(data.size()),
-                      bitmap.bits(), width, bitmap.stride(), height, TJPF_RGBA, TJFLAG_ACCURATEDCT)
+                      bitmap.bits(), scaledW, bitmap.stride(), scaledH, TJPF_RGBA, 0)
         != 0) {
         // A warning still leaves a complete picture; only errors fail the load.
         if (tjGetErrorCode(decoder.get()) != TJERR_WARNING)
             return {};
     }
     return bitmap;
+}
+
+} // namespace
+
+Bitmap loadImage(const std::string &path)
+{
+    return decode(path, 0, 0);
+}
+
+Bitmap loadThumbnail(const std::string &path, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return {};
+    return scaled(decode(path, w, h), w, h);
 }
 
 bool saveImage(const Bitmap &bitmap, const std::string &path, int encoderId, int quality)
@@ -84,7 +110,7 @@ bool saveImage(const Bitmap &bitmap, const std::string &path, int encoderId, int
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
     if (tjCompress2(encoder.get(), bitmap.bits(), bitmap.width(), bitmap.stride(), bitmap.height(),
-                    TJPF_RGBX, &jpeg, &size, TJSAMP_420, quality, TJFLAG_ACCURATEDCT)
+                    TJPF_RGBX, &jpeg, &size, TJSAMP_420, quality, 0)
         != 0) {
         tjFree(jpeg);
         return false;

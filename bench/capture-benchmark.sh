@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Times the capture tool against one ffmpeg process per frame and against
+# ffmpegthumbnailer, on a generated 60 s 1080p30 H.264 clip (the encoder's
+# default keyframe spacing), for 3 and 10 frames in one run.
+#
+#   bench/capture-benchmark.sh [folder holding Pelkin]   (default: build/out)
+#
+# The tool waits 200 ms before every grab by design; those waits are taken
+# out of its figure, so "per frame" is the work done for one frame.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+tool_dir=${1:-$here/build/out}
+tool=$tool_dir/Pelkin
+[ -x "$tool" ] || { echo "capture tool not found: $tool" >&2; exit 1; }
+command -v ffmpeg >/dev/null || { echo "ffmpeg is missing" >&2; exit 1; }
+command -v ffmpegthumbnailer >/dev/null || { echo "ffmpegthumbnailer is missing" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/capture-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+clip=$work/clip.mp4
+
+echo "Generating a 60 s 1920x1080 30 fps H.264 clip ..."
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=60 \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p "$clip"
+
+now_ms() { date +%s%3N; }
+
+# Whole-second positions from 1 to 59, like the tool's.
+positions() {
+  local n=$1 i
+  for ((i = 0; i < n; i++)); do echo $((RANDOM % 59 + 1)); done
+}
+
+time_tool() {
+  local n=$1 start end
+  rm -rf "$work/out" "$work/temp"; mkdir -p "$work/out"
+  start=$(now_ms)
+  "$tool" 1 "$n" "$work/out" "$work/temp" "$clip" >/dev/null 2>&1
+  end=$(now_ms)
+  echo $((end - start - 200 * n))
+}
+
+time_ffmpeg() {
+  local n=$1 start end t
+  start=$(now_ms)
+  for t in $(positions "$n"); do
+    ffmpeg -nostdin -v error -y -ss "$t" -i "$clip" -frames:v 1 "$work/ffmpeg.jpg"
+  done
+  end=$(now_ms)
+  echo $((end - start))
+}
+
+time_thumbnailer() {
+  local n=$1 start end t
+  start=$(now_ms)
+  for t in $(positions "$n"); do
+    ffmpegthumbnailer -i "$clip" -o "$work/thumb.jpg" -s 0 -t "$(printf '00:00:%02d' "$t")" >/dev/null 2>&1
+  done
+  end=$(now_ms)
+  echo $((end - start))
+}
+
+div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+printf '\n%-7s %-18s %12s %15s\n' frames program "total ms" "ms per frame"
+for n in 3 10; do
+  tool_ms=$(time_tool "$n")
+  ffmpeg_ms=$(time_ffmpeg "$n")
+  thumb_ms=$(time_thumbnailer "$n")
+  printf '%-7s %-18s %12s %15.1f\n' "$n" "Pelkin (no waits)" "$tool_ms" "$(div "$tool_ms" "$n")"
+  printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpeg -ss" "$ffmpeg_ms" "$(div "$ffmpeg_ms" "$n")"
+  printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpegthumbnailer" "$thumb_ms" "$(div "$thumb_ms" "$n")"
+  printf '%-7s ratio Pelkin/ffmpeg %.2f, Pelkin/ffmpegthumbnailer %.2f\n\n' "$n" \
+    "$(div "$tool_ms" "$ffmpeg_ms")" "$(div "$tool_ms" "$thumb_ms")"
+done
