@@ -387,9 +387,13 @@ void UpdaterChainTest::stagesExactlyTheChangedFiles()
     const QByteArray changed = "new content\n";
     const QByteArray fresh = "a new file\n";
     serveVersion("{\"update_version\":\"105\"}");
-    const QJsonArray entries{entry("keep.txt", installedBefore.value("keep.txt")),
+    QJsonArray entries{entry("keep.txt", installedBefore.value("keep.txt")),
                              entry("change.txt", changed), entry("new.bin", fresh, "sub\\deeper"),
                              entry("copy.txt", changed)};
+    // Without a size the download is accepted at any length whose MD5 fits.
+    QJsonObject unsized = entries.at(3).toObject();
+    unsized.remove("size");
+    entries.replace(3, unsized);
     server->route("GET", "/yomdar/update/105/fileinfo.json", fakehttp::Reply::json(manifest(entries)));
     serveFile(changed);
     serveFile(fresh);

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 class UpdaterManifestTest : public QObject {
     Q_OBJECT
@@ -27,6 +28,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void installId();
+    void instanceLockRefusesPlantedFiles();
     void int64Values_data();
     void int64Values();
     void boolValues_data();
@@ -105,6 +107,35 @@ void UpdaterManifestTest::installId()
     QCOMPARE(installIdFor(one + "/"), id);
     QVERIFY(QFile::link(one, dir.filePath("alias")));
     QCOMPARE(installIdFor(dir.filePath("alias")), id);
+}
+
+void UpdaterManifestTest::instanceLockRefusesPlantedFiles()
+{
+    // This process holds the lock of its installation already.
+    QVERIFY(!acquireSingleInstance(QStringLiteral("another-id")));
+    QVERIFY(!acquireSingleInstance(QString()));
+    updater.reset();
+    releaseSingleInstance();
+
+    const QString stamp = QString::number(QCoreApplication::applicationPid());
+    const auto lockPath = [](const QString &id) {
+        return instanceLockFolder() + "/Tarvexio_Updater_" + id + ".lock";
+    };
+    QTemporaryDir dir;
+    const QString linkId = "test-link-" + stamp;
+    QVERIFY(QFile::link(dir.filePath("target"), lockPath(linkId)));
+    QVERIFY(!acquireSingleInstance(linkId));
+    QVERIFY(!QFileInfo::exists(dir.filePath("target"))); // the link was not followed
+    QFile::remove(lockPath(linkId));
+
+    const QString fifoId = "test-fifo-" + stamp;
+    QVERIFY(::mkfifo(QFile::encodeName(lockPath(fifoId)).constData(), 0600) == 0);
+    QVERIFY(!acquireSingleInstance(fifoId));
+    QFile::remove(lockPath(fifoId));
+
+    QVERIFY(acquireSingleInstance(installIdFor(installation.path())));
+    releaseSingleInstance();
+    updater = std::make_unique<Updater>(0, QStringList());
 }
 
 void UpdaterManifestTest::int64Values_data()
