@@ -1,0 +1,6 @@
+#include "DefaultSetupView.h"
+
+DefaultSetupView::DefaultSetupView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DefaultSetupView"));
+}

@@ -1,0 +1,6 @@
+#include "UploadView.h"
+
+UploadView::UploadView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("UploadView"));
+}

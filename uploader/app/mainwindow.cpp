@@ -1,0 +1,193 @@
+#include "mainwindow.h"
+
+#include "CustomAlertDialog.h"
+#include "DefaultSetupView.h"
+#include "FramelessWindows.h"
+#include "SeenHeader.h"
+#include "SideMenu.h"
+#include "SiteLoginWidget.h"
+#include "SlidingStackedWidget.h"
+#include "VisibleFrameBorder.h"
+#include "ui_TitleBar.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+// Set by the first show that found a native window; the frameless set-up
+// happens once per process.
+bool framelessSetUpDone = false;
+
+const char *TitleBarStyle =
+    "QPushButton { border: none; background-color: transparent; }"
+    "#minimizeButton:hover, #maximizeButton:hover { background-color: #80c7c7c7; }"
+    "#minimizeButton:pressed, #maximizeButton:pressed { background-color: #80808080; }"
+    "#closeButton:hover { background-color: #e81123; icon: url(:/images/button_close_white.svg); }"
+    "#closeButton:pressed { background-color: #8c0a15; icon: url(:/images/button_close_white.svg); }";
+} // namespace
+
+void centerWindow(QWidget *widget, QWidget *parent)
+{
+    if (!parent)
+        parent = widget->parentWidget();
+    if (parent) {
+        const QPoint offset = parent->geometry().center() - widget->rect().center();
+        widget->move(offset);
+        return;
+    }
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return;
+    const QRect screen = screens.first()->geometry();
+    widget->move((screen.width() - widget->width()) / 2, (screen.height() - widget->height()) / 2);
+}
+
+QString mainwindow::windowTitleText() { return QStringLiteral("Tarvex Yomdar"); }
+
+mainwindow::mainwindow(QWidget *parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags), ui(new Ui::mainwindow), titleBar(new Ui::TitleBar)
+{
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    createWinId();
+
+    ui->setupUi(this);
+    auto *titleBarWidget = new QWidget(this);
+    titleBar->setupUi(titleBarWidget);
+    titleBarWidget->setStyleSheet(QString::fromLatin1(TitleBarStyle));
+    QIcon maximizeIcon(QStringLiteral(":/images/button_maximize_black.svg"));
+    maximizeIcon.addFile(QStringLiteral(":/images/button_restore_black.svg"), QSize(), QIcon::Normal, QIcon::On);
+    titleBar->maximizeButton->setIcon(maximizeIcon);
+    setMenuWidget(titleBarWidget);
+
+    setWindowTitle(windowTitleText());
+    titleBar->titleLabel->setText(windowTitleText());
+
+    ui->mainViewPager->setAnimation(QEasingCurve::OutQuart);
+    ui->mainViewPager->setSpeed(650);
+    ui->stackBody->setVerticalMode(true);
+    ui->stackBody->setAnimation(QEasingCurve::Linear);
+    ui->stackBody->setSpeed(200);
+
+    ui->seenHeader->setHeaderTitle(ui->stackBody->currentIndex());
+    ui->sideMenu->onViwPageMoved(ui->stackBody->currentIndex());
+
+    connectParts();
+    raise();
+    activateWindow();
+}
+
+mainwindow::~mainwindow()
+{
+    delete titleBar;
+    delete ui;
+}
+
+void mainwindow::connectParts()
+{
+    connect(this, &QWidget::windowIconChanged, titleBar->iconButton, &QPushButton::setIcon);
+    connect(titleBar->closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(titleBar->minimizeButton, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(titleBar->maximizeButton, &QPushButton::clicked, this, [this] {
+        if (isMaximized() || isFullScreen())
+            showNormal();
+        else
+            showMaximized();
+    });
+    connect(this, &mainwindow::windowStateChanged, this, [this] {
+        const bool maximized = isMaximized();
+        titleBar->maximizeButton->setChecked(maximized);
+        titleBar->maximizeButton->setToolTip(maximized ? QStringLiteral("이전 크기로 복원")
+                                                       : QStringLiteral("최대화"));
+    });
+    connect(ui->loginWindow, &SiteLoginWidget::onLoginResult, this, [this](const QString &user) {
+        ui->seenHeader->setUserId(user);
+        ui->mainViewPager->slideInIdx(1);
+    });
+    connect(ui->seenHeader, &SeenHeader::fireLogout, this, [this] { ui->mainViewPager->slideInIdx(0); });
+    connect(ui->sideMenu, &SideMenu::fireViwPageMoveAction, this,
+            [this](int page) { ui->stackBody->slideInIdx(page, SlidingStackedWidget::TopToBottom); });
+    connect(ui->stackBody, &SlidingStackedWidget::animationFinished, this, &mainwindow::onInnerPageShown);
+}
+
+void mainwindow::onInnerPageShown()
+{
+    const int page = ui->stackBody->currentIndex();
+    ui->seenHeader->setHeaderTitle(page);
+    ui->sideMenu->onViwPageMoved(page);
+    if (page == 1)
+        emit ui->defaultSetupView->fireVisible();
+}
+
+void mainwindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        if (isMaximized() || isFullScreen()) {
+            setContentsMargins(0, 0, 0, 0);
+        } else if (!isMinimized()) {
+            const int border = qRound(visibleFrameBorderThickness(this));
+            setContentsMargins(border, border, border, border);
+        }
+        emit windowStateChanged();
+        update();
+    } else if (event->type() == QEvent::ActivationChange) {
+        update();
+    }
+}
+
+void mainwindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (windowState() != Qt::WindowNoState || Utilities::isWin11OrGreater())
+        return;
+    // The thin border that older systems do not draw around a frameless window.
+    const qreal t = visibleFrameBorderThickness(this);
+    const qreal w = width();
+    const qreal h = height();
+    QPainter painter(this);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::black, t, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawLine(QLineF(0, 0, w, 0));
+    painter.drawLine(QLineF(w - t, 0, w - t, h));
+    painter.drawLine(QLineF(w, h - t, 0, h - t));
+    painter.drawLine(QLineF(0, h, 0, 0));
+    painter.restore();
+}
+
+void mainwindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (framelessSetUpDone)
+        return;
+    if (QWindow *window = windowHandle()) {
+        FramelessWindowsManager::addWindow(window);
+        for (QObject *control : {static_cast<QObject *>(titleBar->iconButton),
+                                 static_cast<QObject *>(titleBar->minimizeButton),
+                                 static_cast<QObject *>(titleBar->maximizeButton),
+                                 static_cast<QObject *>(titleBar->closeButton)})
+            FramelessWindowsManager::setHitTestVisible(window, control, true);
+        const int border = qRound(visibleFrameBorderThickness(this));
+        setContentsMargins(border, border, border, border);
+        framelessSetUpDone = true;
+    }
+    centerWindow(this, nullptr);
+}
+
+void mainwindow::closeEvent(QCloseEvent *event)
+{
+    CustomAlertDialog confirm;
+    confirm.setMessage(QStringLiteral("프로그램을 종료하시겠습니까?"));
+    confirm.setPositiveText(QStringLiteral("종료"));
+    confirm.setNegativeText(QStringLiteral("취소"));
+    confirm.adjustSize();
+    confirm.setFixedSize(confirm.size());
+    if (confirm.exec() == QDialog::Accepted)
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
+}
