@@ -18,8 +18,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QSettings>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +80,42 @@ QByteArray manifest(const QJsonArray &entries)
     return QJsonDocument(QJsonObject{{"fileinfo", entries}}).toJson(QJsonDocument::Compact);
 }
 
+// A TLS server on 127.0.0.1 that answers every request with a redirect to
+// `location` ("%1" is replaced by its own origin), and records the paths.
+class RedirectingTlsServer : public QTcpServer {
+public:
+    QSslCertificate certificate;
+    QSslKey key;
+    QString location;
+    QStringList paths;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(certificate);
+        socket->setPrivateKey(key);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            if (!buffer->contains("\r\n\r\n"))
+                return;
+            paths << QString::fromLatin1(buffer->split(' ').value(1));
+            const QString target = QString(location).replace(
+                "%1", QStringLiteral("https://127.0.0.1:%1").arg(serverPort()));
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + target.toUtf8()
+                          + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            buffer->clear();
+        });
+        socket->startServerEncryption();
+    }
+};
+
 const QString kPrepareFailed = QStringLiteral("업데이트 실패|업데이트 파일을 준비하지 못했습니다.");
 
 } // namespace
@@ -93,6 +135,8 @@ private slots:
     void versionFailures();
     void channelAndBuild_data();
     void channelAndBuild();
+    void redirectToPlainHttpIsRefused_data();
+    void redirectToPlainHttpIsRefused();
     void manifestFailures_data();
     void manifestFailures();
     void emptyManifestGoesStraightToTheEnd();
@@ -335,6 +379,63 @@ void UpdaterChainTest::channelAndBuild()
     QVERIFY(requests.at(0).queryValue("rand").toULongLong() > 0
             || requests.at(0).queryValue("rand") == "0");
     QCOMPARE(requests.at(1).target, QStringLiteral("/yomdar/update/%1/fileinfo.json").arg(build).toUtf8());
+}
+
+void UpdaterChainTest::redirectToPlainHttpIsRefused_data()
+{
+    QTest::addColumn<bool>("toPlain");
+    QTest::newRow("https to http") << true;
+    QTest::newRow("https to https") << false;
+}
+
+void UpdaterChainTest::redirectToPlainHttpIsRefused()
+{
+    QFETCH(bool, toPlain);
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS support");
+    QTemporaryDir keys;
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                              "-keyout", keys.filePath("key.pem"), "-out", keys.filePath("cert.pem")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        QSKIP("openssl cannot make a test certificate");
+
+    RedirectingTlsServer tls;
+    tls.certificate = QSslCertificate(readFile(keys.filePath("cert.pem")));
+    tls.key = QSslKey(readFile(keys.filePath("key.pem")), QSsl::Rsa);
+    QVERIFY(!tls.certificate.isNull() && !tls.key.isNull());
+    tls.location = toPlain ? server->url("/yomdar/version.json") : QStringLiteral("%1/moved");
+    QVERIFY(tls.listen(QHostAddress::LocalHost));
+    serveVersion("{\"update_version\":\"105\"}");
+
+    // Trust the test certificate, so that only the redirect rule decides.
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = previous;
+    trusting.addCaCertificate(tls.certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    ImplementationConfig::instance().setValue("hosts/update",
+                                              QStringLiteral("https://127.0.0.1:%1").arg(tls.serverPort()));
+    const bool done = runUpdater(0);
+    QSslConfiguration::setDefaultConfiguration(previous);
+    QVERIFY(done);
+
+    QVERIFY(updater->failed);
+    QVERIFY(!tls.paths.isEmpty());
+    QVERIFY(tls.paths.first().startsWith("/yomdar/version.json?rand="));
+    if (toPlain) {
+        // The plain server is never asked.
+        QCOMPARE(server->requestCount(), 0);
+        QCOMPARE(tls.paths.size(), 1);
+    } else {
+        QVERIFY(tls.paths.size() > 1);
+        QCOMPARE(tls.paths.at(1), QStringLiteral("/moved"));
+    }
+    bool logged = false;
+    for (const QString &m : qAsConst(g_messages))
+        logged = logged || m.startsWith(QStringLiteral("버전 정보를 가져오지 못했습니다: "));
+    QVERIFY(logged);
+    QVERIFY(installationUnchanged());
 }
 
 void UpdaterChainTest::manifestFailures_data()
