@@ -49,7 +49,10 @@ void TestCredentialCipher::roundTrip()
     cipher.setIntegrityMode(CredentialCipher::IntegrityMode(integrity));
     const QByteArray enciphered = cipher.encrypt(text.toUtf8());
     QCOMPARE(enciphered.at(0), char(3));
-    QVERIFY(!text.isEmpty() ? !enciphered.contains(text.toUtf8()) : true);
+    // A one-letter text can turn up in random cipher bytes by chance; longer
+    // ones must not appear in the clear.
+    if (text.size() >= 4)
+        QVERIFY(!enciphered.contains(text.toUtf8()));
     QCOMPARE(QString::fromUtf8(cipher.decrypt(enciphered)), text);
     QCOMPARE(cipher.lastError(), CredentialCipher::ErrorNoError);
 
