@@ -34,6 +34,7 @@ void bringMainWindowForward()
         widget->raise();
         widget->activateWindow();
         widget->update();
+        qInfo() << "a second start brought the main window forward";
         return;
     }
 }
@@ -75,6 +76,8 @@ VersionOutcome checkVersion(QNetworkAccessManager &manager, QSettings &settings,
     return VersionOutcome::GoOn;
 }
 
+} // namespace
+
 bool checkUploadClient()
 {
     if (kxControlFactory::instance()->tarvexControl()->initUploadControl())
@@ -85,8 +88,6 @@ bool checkUploadClient()
     QDesktopServices::openUrl(QUrl::fromUserInput(download.toString()));
     return false;
 }
-
-} // namespace
 
 int runUploader(int argc, char **argv)
 {
@@ -131,5 +132,6 @@ int runUploader(int argc, char **argv)
 
     mainwindow window(nullptr, Qt::WindowFlags());
     window.show();
+    qInfo() << "main window shown";
     return app.exec();
 }
