@@ -11,7 +11,9 @@
 #include "Updater.h"
 
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -31,6 +33,19 @@ inline QStringList &messages()
 inline void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     messages().append(message);
+}
+
+inline QStringList &boxes()
+{
+    static QStringList list;
+    return list;
+}
+
+// Log messages and message boxes are recorded, never shown.
+inline void recordMessagesAndBoxes()
+{
+    qInstallMessageHandler(captureMessages);
+    failurenotifier::setRecorder([](const QString &title, const QString &text) { boxes() << title + "|" + text; });
 }
 
 inline QString md5Of(const QByteArray &data)
@@ -61,7 +76,9 @@ struct Installation {
     QTemporaryDir folder;
     std::unique_ptr<Updater> updater;
 
-    Installation()
+    // `templatePath` as for QTemporaryDir; empty: the temporary folder.
+    explicit Installation(const QString &templatePath = QString())
+        : folder(templatePath.isEmpty() ? QDir::tempPath() + QStringLiteral("/updater-install-XXXXXX") : templatePath)
     {
         // Nothing may leave this machine: a request would go to a closed port.
         ImplementationConfig::instance().setValue("hosts/update", "http://127.0.0.1:9");
@@ -89,7 +106,20 @@ struct Installation {
     {
         updater.reset();
         releaseSingleInstance();
-        updater = std::make_unique<Updater>(mode, QStringList());
+        updater = std::make_unique<Updater>(0, QStringList());
+        if (!updater->failed) {
+            // Let the run's own chain end at once (its request goes to a
+            // closed port, mode 0 restarts nothing), so that a test drives
+            // the steps alone.
+            QElapsedTimer timer;
+            timer.start();
+            while (!updater->failed && timer.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents();
+            updater->failed = false;
+        }
+        updater->mode = mode;
+        updater->allowClose = false;
         return *updater;
     }
 

@@ -14,7 +14,7 @@ class UpdaterInstallTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qInstallMessageHandler(captureMessages); }
+    void initTestCase() { recordMessagesAndBoxes(); }
 
     void installsAndWritesCommittedJournal();
     void filesKeepOrGetTheirModes();

@@ -30,7 +30,7 @@ class UpdaterRecoveryTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qInstallMessageHandler(captureMessages); }
+    void initTestCase() { recordMessagesAndBoxes(); }
 
     void nothingToRecover();
     void sessionWithoutJournal();
