@@ -71,6 +71,7 @@ void TestSlidingStack::directions()
     QFETCH(QPoint, incomingStart);
 
     Stack stack(vertical);
+    stack.widget.setSpeed(600);
     stack.widget.setCurrentIndex(start);
     QSignalSpy finished(&stack.widget, &SlidingStackedWidget::animationFinished);
     stack.widget.slideInIdx(request, SlidingStackedWidget::t_direction(direction));
@@ -80,9 +81,9 @@ void TestSlidingStack::directions()
     QVERIFY(incoming->isVisible());
     // the outgoing page moves the same way as the incoming one
     const QPoint travel = -incomingStart;
-    QTest::qWait(30);
-    const QPoint moved = stack.widget.widget(start)->pos();
-    QVERIFY(QPoint::dotProduct(moved, travel) > 0);
+    QWidget *outgoing = stack.widget.widget(start);
+    QTRY_VERIFY_WITH_TIMEOUT(QPoint::dotProduct(outgoing->pos(), travel) > 0 || !stack.widget.isAnimating(), 2000);
+    QVERIFY2(finished.isEmpty(), "the change ended before the outgoing page was seen moving");
 
     QVERIFY(finished.wait(2000));
     QCOMPARE(stack.widget.currentIndex(), target);
