@@ -6,7 +6,8 @@
 #   bench/capture-benchmark.sh [folder holding Pelkin]   (default: build/out)
 #
 # The tool waits 200 ms before every grab by design; those waits are taken
-# out of its figure, so "per frame" is the work done for one frame.
+# out of its figure, so "per frame" is the work done for one frame. Each
+# figure is the best of three runs, so other load on the machine counts less.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,11 +64,20 @@ time_thumbnailer() {
 
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+best_of_3() {
+  local best= t i
+  for i in 1 2 3; do
+    t=$("$@")
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  echo "$best"
+}
+
 printf '\n%-7s %-18s %12s %15s\n' frames program "total ms" "ms per frame"
 for n in 3 10; do
-  tool_ms=$(time_tool "$n")
-  ffmpeg_ms=$(time_ffmpeg "$n")
-  thumb_ms=$(time_thumbnailer "$n")
+  tool_ms=$(best_of_3 time_tool "$n")
+  ffmpeg_ms=$(best_of_3 time_ffmpeg "$n")
+  thumb_ms=$(best_of_3 time_thumbnailer "$n")
   printf '%-7s %-18s %12s %15.1f\n' "$n" "Pelkin (no waits)" "$tool_ms" "$(div "$tool_ms" "$n")"
   printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpeg -ss" "$ffmpeg_ms" "$(div "$ffmpeg_ms" "$n")"
   printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpegthumbnailer" "$thumb_ms" "$(div "$thumb_ms" "$n")"

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <malloc.h>
+
 namespace {
 
 // Counts are read as a 32-bit strtol reads them: base 10, leading blanks and
@@ -41,6 +43,11 @@ Json::Value codeOnly(const char *code)
 int main(int argc, char *argv[])
 {
     crashreport::installCrashDumpFilter();
+    // Every grab decodes and encodes full-size pictures afresh. Keeping those
+    // buffers in the heap once freed spares the kernel mapping and clearing
+    // them anew for every frame.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
 
     Json::Value result;
     bool imagingStarted = false;

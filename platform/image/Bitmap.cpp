@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -9,27 +10,44 @@ extern "C" {
 
 namespace imaging {
 
-Bitmap::Bitmap(int width, int height)
+bool Bitmap::allocate(int width, int height)
 {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide
         || std::int64_t(width) * height > kMaxPixels)
-        return;
+        return false;
+    m_pixels.reset(new (std::nothrow) std::uint8_t[std::size_t(width) * height * 4]);
+    if (!m_pixels)
+        return false;
     m_width = width;
     m_height = height;
-    m_pixels.assign(std::size_t(width) * height * 4, 0);
+    return true;
+}
+
+Bitmap::Bitmap(int width, int height)
+{
+    if (allocate(width, height))
+        std::memset(m_pixels.get(), 0, std::size_t(stride()) * height);
+}
+
+Bitmap Bitmap::uninitialized(int width, int height)
+{
+    Bitmap bitmap;
+    bitmap.allocate(width, height);
+    return bitmap;
 }
 
 Color Bitmap::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return {};
-    const std::uint8_t *p = m_pixels.data() + (std::size_t(y) * m_width + x) * 4;
+    const std::uint8_t *p = m_pixels.get() + (std::size_t(y) * m_width + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
 void Bitmap::fill(Color color)
 {
-    for (std::size_t i = 0; i < m_pixels.size(); i += 4) {
+    const std::size_t size = std::size_t(stride()) * m_height;
+    for (std::size_t i = 0; i < size; i += 4) {
         m_pixels[i] = color.r;
         m_pixels[i + 1] = color.g;
         m_pixels[i + 2] = color.b;
@@ -41,7 +59,7 @@ void Bitmap::setPixel(int x, int y, Color color)
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return;
-    std::uint8_t *p = m_pixels.data() + (std::size_t(y) * m_width + x) * 4;
+    std::uint8_t *p = m_pixels.get() + (std::size_t(y) * m_width + x) * 4;
     p[0] = color.r;
     p[1] = color.g;
     p[2] = color.b;
@@ -50,7 +68,7 @@ void Bitmap::setPixel(int x, int y, Color color)
 
 Bitmap scaled(const Bitmap &source, int w, int h)
 {
-    Bitmap result(w, h);
+    Bitmap result = Bitmap::uninitialized(w, h);
     if (!source.isValid() || !result.isValid())
         return {};
     if (w == source.width() && h == source.height()) {

@@ -3,7 +3,7 @@
 // and on which images are drawn scaled.
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace imaging {
 
@@ -22,15 +22,18 @@ inline constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
 class Bitmap {
 public:
     Bitmap() = default;
-    // An invalid (empty) bitmap results when the size is not positive or too large.
+    // Transparent black. An invalid (empty) bitmap results when the size is
+    // not positive or too large.
     Bitmap(int width, int height);
+    // The same without clearing the pixels, for callers that write every one.
+    static Bitmap uninitialized(int width, int height);
 
     bool isValid() const { return m_width > 0 && m_height > 0; }
     int width() const { return m_width; }
     int height() const { return m_height; }
     int stride() const { return m_width * 4; }
-    std::uint8_t *bits() { return m_pixels.data(); }
-    const std::uint8_t *bits() const { return m_pixels.data(); }
+    std::uint8_t *bits() { return m_pixels.get(); }
+    const std::uint8_t *bits() const { return m_pixels.get(); }
     Color pixel(int x, int y) const;
 
     void fill(Color color);
@@ -40,9 +43,11 @@ public:
     bool drawImage(const Bitmap &source, int x, int y, int w, int h);
 
 private:
+    bool allocate(int width, int height);
+
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint8_t> m_pixels;
+    std::unique_ptr<std::uint8_t[]> m_pixels;
 };
 
 // A copy of source scaled to w x h (bilinear); invalid when that fails.

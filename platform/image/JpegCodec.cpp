@@ -69,11 +69,11 @@ Bitmap decode(const std::string &path, int minW, int minH)
         if (w >= minW && h >= minH && w < scaledW && w > 0 && h > 0)
             scaledW = w, scaledH = h;
     }
-    Bitmap bitmap(scaledW, scaledH);
+    Bitmap bitmap = Bitmap::uninitialized(scaledW, scaledH);
     if (!bitmap.isValid())
         return {};
     if (tjDecompress2(decoder.get(), data.data(), static_cast<unsigned long>(data.size()),
-                      bitmap.bits(), scaledW, bitmap.stride(), scaledH, TJPF_RGBA, 0)
+                      bitmap.bits(), scaledW, bitmap.stride(), scaledH, TJPF_RGBA, TJFLAG_FASTDCT)
         != 0) {
         // A warning still leaves a complete picture; only errors fail the load.
         if (tjGetErrorCode(decoder.get()) != TJERR_WARNING)
@@ -110,7 +110,8 @@ bool saveImage(const Bitmap &bitmap, const std::string &path, int encoderId, int
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
     if (tjCompress2(encoder.get(), bitmap.bits(), bitmap.width(), bitmap.stride(), bitmap.height(),
-                    TJPF_RGBX, &jpeg, &size, TJSAMP_420, quality, 0)
+                    TJPF_RGBX, &jpeg, &size, TJSAMP_420, quality,
+                    quality < 90 ? TJFLAG_FASTDCT : 0)
         != 0) {
         tjFree(jpeg);
         return false;
