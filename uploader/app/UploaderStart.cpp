@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QIcon>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTranslator>
@@ -119,6 +120,7 @@ int runUploader(int argc, char **argv)
 
     SiteDB::instance();
     installEmbeddedFonts();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/project.ico")));
     app.setStyleSheet(buildApplicationStyleSheet());
 
     QNetworkAccessManager versionManager;
