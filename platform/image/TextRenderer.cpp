@@ -51,7 +51,8 @@ FcFontSet *candidatesFor(const std::string &family)
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet *set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    // Trimmed: fonts that add no characters to the ones before them are left out.
+    FcFontSet *set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
     FcPatternDestroy(pattern);
     g_fonts->candidates[family] = set;
     return set;
