@@ -7,7 +7,9 @@
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -216,6 +218,38 @@ private slots:
         content.path = root.filePath("item/pipe");
         content.scanFiles();
         QVERIFY(content.files.isEmpty());
+        delete content.item;
+    }
+
+    // A FIFO named info.txt is no description: opening it would block the
+    // scan until a writer came. The writer here only ever feeds a reader
+    // that opened it, so a scan that opens it reads "fed" into the body.
+    void aDescriptionThatIsNoFileIsNotRead()
+    {
+        QTemporaryDir root;
+        makeTree(root.path(), {"item/a.mp4"});
+        const QByteArray fifo = QFile::encodeName(root.filePath("item/info.txt"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        std::thread writer([fifo] {
+            const int fd = ::open(fifo.constData(), O_WRONLY);
+            if (fd >= 0) {
+                (void)::write(fd, "fed", 3);
+                ::close(fd);
+            }
+        });
+
+        CONTENT_DATA content;
+        content.path = root.filePath("item");
+        content.body = QStringLiteral("kept");
+        content.scanFiles();
+
+        // Lets the writer go when the scan left the FIFO alone.
+        const int release = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (release >= 0)
+            ::close(release);
+        QCOMPARE(content.body, QStringLiteral("kept"));
+        QCOMPARE(relativeFiles(content, root.path()), QStringList{"item/a.mp4"});
         delete content.item;
     }
 };

@@ -46,8 +46,11 @@ void CONTENT_DATA::scanFiles()
 
     const QFileInfo target(path);
     const QString itemFolder = target.isDir() ? path : target.absolutePath();
-    QFile description(itemFolder + QStringLiteral("/info.txt"));
-    if (description.exists() && description.open(QIODevice::ReadOnly))
+    // Only a regular file is read: opening a FIFO named info.txt would block
+    // until some writer appears.
+    const QString descriptionPath = itemFolder + QStringLiteral("/info.txt");
+    QFile description(descriptionPath);
+    if (isRegularFile(QFileInfo(descriptionPath)) && description.open(QIODevice::ReadOnly))
         body = codepage::fromLocal8Bit(description.readAll());
 
     if (target.isDir()) {
