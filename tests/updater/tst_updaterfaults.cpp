@@ -1,0 +1,398 @@
+// Crash safety of a whole update, run as a process: a test-only fault plan
+// makes every single change of the file system fail, or kills the updater
+// right before it, in turn; the next starts must always bring the
+// installation back to one side, lose nothing of the user's, and report a
+// success only for an update that really completed. Also real SIGKILLs
+// during a throttled download and during the install.
+
+#include "DeliverableNames.h"
+#include "FakeHttpServer.h"
+#include "FileOps.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString md5Of(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(data);
+    file.close();
+    if (executable)
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+int lineCount(const QString &path)
+{
+    return readFile(path).count('\n');
+}
+
+enum class Outcome { Finished, Killed, Hung };
+
+} // namespace
+
+class UpdaterFaultTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void everyChange_data();
+    void everyChange();
+    void secondFaultInsideRecovery();
+    void killDuringThrottledDownload();
+    void killDuringInstall();
+
+private:
+    using Files = QMap<QString, QByteArray>;
+
+    QString install(const QString &relative = QString()) const
+    {
+        return relative.isEmpty() ? workspace->filePath("inst") : workspace->filePath("inst/" + relative);
+    }
+    QString restarts() const { return workspace->filePath("restarts"); }
+    QString hookRuns() const { return workspace->filePath("hook-runs"); }
+    QString trace() const { return workspace->filePath("trace"); }
+    QString backupRoot() const { return install(".tarvex-updater-backup"); }
+
+    void prepareInstallation(const QByteArray &bigFile = QByteArray());
+    void serveBuild(bool versionAvailable, int bytesPerSecond = 0);
+    // Runs the updater once with "/APP"; `plan` goes to its fault plan file.
+    Outcome runUpdater(const QString &plan = QString(), QString *log = nullptr);
+    std::unique_ptr<QProcess> startUpdater();
+    Files installed() const;
+    int storedBuild() const;
+    // All that must hold once a run started after a fault has recovered.
+    void checkOneSide(const QString &context);
+
+    std::unique_ptr<QTemporaryDir> workspace;
+    std::unique_ptr<fakehttp::Server> server;
+    Files oldFiles, newFiles;
+    QJsonArray manifest;
+};
+
+void UpdaterFaultTest::init()
+{
+    workspace = std::make_unique<QTemporaryDir>();
+    QVERIFY(workspace->isValid());
+    server = std::make_unique<fakehttp::Server>();
+    QVERIFY(server->start());
+    QSettings settings("Tarvex", "yomdar");
+    settings.clear();
+    settings.sync();
+    prepareInstallation();
+}
+
+void UpdaterFaultTest::cleanup()
+{
+    server.reset();
+    workspace.reset();
+}
+
+void UpdaterFaultTest::prepareInstallation(const QByteArray &bigFile)
+{
+    QDir(install()).removeRecursively();
+    QVERIFY(QDir().mkpath(install()));
+    const QString updater = QString::fromLatin1(deliverable::Updater);
+    QVERIFY(QFile::copy(QStringLiteral(DELIVERY_DIR "/") + updater, install(updater)));
+    writeFile(install(deliverable::ImplementationConfig),
+              QStringLiteral("[hosts]\nupdate=%1\n[updater]\nmessage_record=%2\n")
+                  .arg(server->origin(), workspace->filePath("boxes"))
+                  .toUtf8());
+    // The caller: records each restart with its arguments.
+    writeFile(install(deliverable::Uploader),
+              QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(restarts()).toUtf8(), true);
+
+    const QByteArray newSetup = QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(hookRuns()).toUtf8();
+    oldFiles = {{"a.txt", "old a\n"}, {"setup.sh", "#!/bin/sh\nexit 0\n"}, {"keep.txt", "same\n"},
+                {"user.txt", "the user's own file\n"}};
+    newFiles = oldFiles;
+    newFiles["a.txt"] = bigFile.isEmpty() ? QByteArray("new a\n") : bigFile;
+    newFiles["setup.sh"] = newSetup;
+    newFiles["data/new.dat"] = "fresh\n";
+    for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
+        writeFile(install(it.key()), it.value(), it.key() == "setup.sh");
+
+    const auto entry = [&](const QString &name, const QString &folder) {
+        const QByteArray &content = newFiles[folder.isEmpty() ? name : folder + "/" + name];
+        QJsonObject object{{"filename", name}, {"checksum", md5Of(content)}, {"size", QString::number(content.size())}};
+        if (!folder.isEmpty())
+            object.insert("filepath", folder);
+        return object;
+    };
+    QJsonObject hook = entry("setup.sh", QString());
+    hook.insert("run", true);
+    hook.insert("runwait", true);
+    hook.insert("runarg", "--once \"x y\"");
+    manifest = QJsonArray{entry("a.txt", QString()), entry("keep.txt", QString()), entry("new.dat", "data"), hook};
+}
+
+void UpdaterFaultTest::serveBuild(bool versionAvailable, int bytesPerSecond)
+{
+    server->clearRoutes();
+    if (!versionAvailable) {
+        server->route("GET", "/yomdar/version.json", fakehttp::Reply::notFound());
+        return;
+    }
+    server->route("GET", "/yomdar/version.json", fakehttp::Reply::json("{\"update_version\":\"105\"}"));
+    server->route("GET", "/yomdar/update/105/fileinfo.json",
+                  fakehttp::Reply::json(QJsonDocument(QJsonObject{{"fileinfo", manifest}}).toJson()));
+    for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
+        fakehttp::Reply reply = fakehttp::Reply::text(it.value(), 200, "application/octet-stream");
+        reply.bytesPerSecond = bytesPerSecond;
+        server->route("GET", ("/yomdar/update/105/" + md5Of(it.value())).toUtf8(), reply);
+    }
+}
+
+std::unique_ptr<QProcess> UpdaterFaultTest::startUpdater()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(install(deliverable::Updater));
+    process->setArguments({"/APP"});
+    process->setWorkingDirectory(workspace->path());
+    // The caller must be restarted with the updater's own rights here.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("SUDO_UID");
+    environment.remove("PKEXEC_UID");
+    process->setProcessEnvironment(environment);
+    process->start();
+    return process;
+}
+
+Outcome UpdaterFaultTest::runUpdater(const QString &plan, QString *log)
+{
+    if (!plan.isEmpty())
+        writeFile(install(FileOps::FaultPlanFileName), plan.toUtf8());
+    auto process = startUpdater();
+    if (!process->waitForFinished(30000)) {
+        process->kill();
+        process->waitForFinished();
+        return Outcome::Hung;
+    }
+    if (log)
+        *log = QString::fromUtf8(process->readAllStandardError());
+    return process->exitStatus() == QProcess::NormalExit ? Outcome::Finished : Outcome::Killed;
+}
+
+UpdaterFaultTest::Files UpdaterFaultTest::installed() const
+{
+    Files files;
+    QDirIterator it(install(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(install()).relativeFilePath(it.next());
+        if (relative.startsWith(".tarvex-updater-backup/") || relative == deliverable::Updater
+            || relative == deliverable::ImplementationConfig || relative == deliverable::Uploader)
+            continue;
+        files.insert(relative, readFile(it.filePath()));
+    }
+    return files;
+}
+
+int UpdaterFaultTest::storedBuild() const
+{
+    return QSettings("Tarvex", "yomdar").value("update_version", 0).toInt();
+}
+
+void UpdaterFaultTest::checkOneSide(const QString &context)
+{
+    const Files now = installed();
+    QVERIFY2(now == oldFiles || now == newFiles,
+             qPrintable(context + ": mixed installation: " + QStringList(now.keys()).join(',')));
+    QVERIFY2(!QFileInfo::exists(backupRoot()), qPrintable(context + ": backup root left"));
+    if (storedBuild() == 105)
+        QVERIFY2(now == newFiles, qPrintable(context + ": build recorded for an incomplete update"));
+}
+
+void UpdaterFaultTest::everyChange_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("the change fails") << "fail";
+    QTest::newRow("killed before the change") << "kill";
+}
+
+void UpdaterFaultTest::everyChange()
+{
+    QFETCH(QString, kind);
+    int total = -1;
+    for (int n = 1; total < 0 || n <= total + 1; ++n) {
+        const QString context = QStringLiteral("%1 at change %2").arg(kind).arg(n);
+        init();
+        serveBuild(true);
+        const Outcome first = runUpdater(QStringLiteral("%1 %2\ntrace %3\n").arg(kind).arg(n).arg(trace()));
+        QVERIFY2(first != Outcome::Hung, qPrintable(context));
+        const int changes = lineCount(trace());
+        const bool hit = changes >= n;
+        if (!hit) {
+            // The plan lay beyond the last change: a complete, clean run.
+            QCOMPARE(first, Outcome::Finished);
+            QCOMPARE(installed(), newFiles);
+            QCOMPARE(storedBuild(), 105);
+            QVERIFY(!QFileInfo::exists(backupRoot()));
+            QTRY_COMPARE(readFile(restarts()), QByteArray("version 105\n"));
+            QCOMPARE(lineCount(hookRuns()), 1);
+            QVERIFY2(n > 20, qPrintable(QStringLiteral("only %1 changes counted").arg(changes)));
+            if (total < 0) {
+                total = changes;
+                continue;
+            }
+            break;
+        }
+        QCOMPARE(first == Outcome::Killed, kind == "kill");
+        const bool completed = storedBuild() == 105;
+        if (completed)
+            QVERIFY2(installed() == newFiles, qPrintable(context + ": build recorded for an incomplete update"));
+
+        // Next start: recovery, then no update on offer; the caller restarts.
+        serveBuild(false);
+        QVERIFY2(runUpdater() == Outcome::Finished, qPrintable(context));
+        checkOneSide(context);
+        QTRY_VERIFY(lineCount(restarts()) >= 1);
+        // A restart by the faulted run is allowed only after it completed
+        // (a kill may still come between the recorded build and the restart).
+        const int firstRestarts = lineCount(restarts()) - 1;
+        QVERIFY2(firstRestarts == 0 || completed, qPrintable(context + ": restarted after an incomplete update"));
+        if (!completed)
+            QCOMPARE(readFile(restarts()), QByteArray("version 0\n"));
+
+        // And a normal run completes the update.
+        serveBuild(true);
+        QString log;
+        QVERIFY2(runUpdater(QString(), &log) == Outcome::Finished, qPrintable(context));
+        QVERIFY2(installed() == newFiles, qPrintable(context + "\n" + log));
+        QCOMPARE(storedBuild(), 105);
+        QVERIFY2(!QFileInfo::exists(backupRoot()), qPrintable(context));
+        QTRY_COMPARE(lineCount(restarts()), firstRestarts + 2);
+        QVERIFY(readFile(restarts()).endsWith("version 105\n"));
+        QVERIFY2(lineCount(hookRuns()) <= 1, qPrintable(context + ": post-update program ran twice"));
+        if (completed)
+            QCOMPARE(lineCount(hookRuns()), 1);
+        if (lineCount(hookRuns()) == 1)
+            QCOMPARE(readFile(hookRuns()), QByteArray("--once x y\n"));
+    }
+}
+
+void UpdaterFaultTest::secondFaultInsideRecovery()
+{
+    // First find the changes of the install phase: between the journal
+    // "installing" and "committed".
+    serveBuild(true);
+    QCOMPARE(runUpdater(QStringLiteral("trace %1\n").arg(trace())), Outcome::Finished);
+    QList<int> installChanges;
+    int commits = 0;
+    for (const QString &line : QString::fromUtf8(readFile(trace())).split('\n', Qt::SkipEmptyParts)) {
+        if (line.section(' ', 1, 1) == "commit" && line.endsWith("transaction.json"))
+            ++commits;
+        else if (commits == 1)
+            installChanges << line.section(' ', 0, 0).toInt();
+    }
+    QVERIFY(installChanges.size() >= 6);
+
+    for (int n : qAsConst(installChanges)) {
+        for (int m = 1;; ++m) {
+            const QString context = QStringLiteral("killed at change %1, recovery killed at change %2").arg(n).arg(m);
+            init();
+            serveBuild(true);
+            QVERIFY2(runUpdater(QStringLiteral("kill %1\n").arg(n)) == Outcome::Killed, qPrintable(context));
+            QVERIFY(QFileInfo::exists(backupRoot()));
+            serveBuild(false);
+            QFile::remove(trace());
+            const Outcome recovery = runUpdater(QStringLiteral("kill %1\ntrace %2\n").arg(m).arg(trace()));
+            const bool hit = lineCount(trace()) >= m;
+            QVERIFY2(recovery == (hit ? Outcome::Killed : Outcome::Finished), qPrintable(context));
+            if (hit) {
+                QVERIFY2(runUpdater() == Outcome::Finished, qPrintable(context));
+            }
+            checkOneSide(context);
+            QCOMPARE(storedBuild(), 0);
+            if (!hit)
+                break;
+        }
+    }
+}
+
+void UpdaterFaultTest::killDuringThrottledDownload()
+{
+    serveBuild(true, 2);
+    auto process = startUpdater();
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(backupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1, 15000);
+    const QString session = backupRoot() + "/" + QDir(backupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).first();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(session + "/downloads"), 15000);
+    QTest::qWait(300); // the first body is trickling in
+    process->kill();
+    QVERIFY(process->waitForFinished());
+    QCOMPARE(installed(), oldFiles);
+
+    serveBuild(false);
+    QCOMPARE(runUpdater(), Outcome::Finished);
+    QCOMPARE(installed(), oldFiles);
+    QVERIFY(!QFileInfo::exists(backupRoot()));
+    serveBuild(true);
+    QCOMPARE(runUpdater(), Outcome::Finished);
+    QCOMPARE(installed(), newFiles);
+    QCOMPARE(storedBuild(), 105);
+    QCOMPARE(lineCount(hookRuns()), 1);
+}
+
+void UpdaterFaultTest::killDuringInstall()
+{
+    // A large changed file keeps the install busy hashing long enough to be
+    // caught in the middle.
+    QByteArray big(48 * 1024 * 1024, '\0');
+    for (int i = 0; i < big.size(); i += 4096)
+        big[i] = char(i / 4096);
+    prepareInstallation(big);
+    serveBuild(true);
+    auto process = startUpdater();
+    bool caught = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000 && process->state() != QProcess::NotRunning) {
+        QDirIterator sessions(backupRoot(), {"transaction.json"}, QDir::Files, QDirIterator::Subdirectories);
+        if (sessions.hasNext()) {
+            process->kill();
+            caught = true;
+            break;
+        }
+        QTest::qWait(1);
+    }
+    QVERIFY(process->waitForFinished());
+    if (!caught)
+        QSKIP("the install ended before it could be interrupted");
+    QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+
+    serveBuild(false);
+    QCOMPARE(runUpdater(), Outcome::Finished);
+    checkOneSide("killed during the install");
+    serveBuild(true);
+    QCOMPARE(runUpdater(), Outcome::Finished);
+    QCOMPARE(installed(), newFiles);
+    QCOMPARE(storedBuild(), 105);
+}
+
+QTEST_MAIN(UpdaterFaultTest)
+#include "tst_updaterfaults.moc"
