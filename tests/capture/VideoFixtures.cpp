@@ -5,7 +5,7 @@
 #include <QProcess>
 
 namespace {
-const QStringList kColourBars = {"-f", "lavfi", "-i"};
+const QStringList kGeneratedInput = {"-f", "lavfi", "-i"};
 }
 
 QString VideoFixtures::path(const QString &name)
@@ -32,7 +32,7 @@ bool VideoFixtures::ffmpeg(const QStringList &arguments)
 bool VideoFixtures::make(const QString &name, const QString &target)
 {
     const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
-    auto source = [](const QString &spec) { return kColourBars + QStringList{spec}; };
+    auto source = [](const QString &filter) { return kGeneratedInput + QStringList{filter}; };
 
     if (name == "one_second")
         return ffmpeg(source("testsrc2=size=160x120:rate=10:duration=1") + h264 + QStringList{target});
