@@ -294,8 +294,15 @@ void setTracePath(const QString &path)
 void armFromInstallation(const QString &installDir)
 {
     const QString path = QDir(installDir).filePath(QLatin1String(FaultPlanFileName));
+    // Only a plan that this process's own user wrote and nobody else may
+    // change is followed: a run with raised rights never obeys a file that
+    // a less privileged user could have placed.
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return;
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         return;
     const QList<QByteArray> lines = file.readAll().split('\n');
     file.close();

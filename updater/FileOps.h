@@ -9,8 +9,10 @@
 // fail (nothing is changed, the call reports failure) or end the process at
 // once before it (SIGKILL). The plan is read from the file FaultPlanFileName
 // in the installation folder by armFromInstallation(), which removes the file
-// again, so one plan applies to exactly one run. Only a test creates that
-// file; a plan can also be set in process with setFaultPlan().
+// again, so one plan applies to exactly one run. The file is followed only
+// when it is a regular file owned by the process's effective user and
+// writable by nobody else. Only a test creates that file; a plan can also be
+// set in process with setFaultPlan().
 //
 // Fault plan file, one item per line:
 //   fail <N>        the N-th change (1-based) fails

@@ -45,7 +45,7 @@ bool Updater::recoverPendingSessions(const QString &backupRoot)
 
     if (!existsOrLink(backupRoot))
         return true;
-    if (!isInsideInstallDir(backupRoot) || !QFileInfo(backupRoot).isDir()) {
+    if (!isInsideInstallDir(backupRoot)) {
         qCritical().noquote() << QStringLiteral("백업 루트가 설치 경로 밖을 가리킵니다: %1").arg(backupRoot);
         return false;
     }

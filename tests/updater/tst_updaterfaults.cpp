@@ -186,8 +186,11 @@ std::unique_ptr<QProcess> UpdaterFaultTest::startUpdater()
 
 Outcome UpdaterFaultTest::runUpdater(const QString &plan, QString *log)
 {
-    if (!plan.isEmpty())
+    if (!plan.isEmpty()) {
         writeFile(install(FileOps::FaultPlanFileName), plan.toUtf8());
+        // Followed only when nobody else may write it.
+        QFile::setPermissions(install(FileOps::FaultPlanFileName), QFile::ReadOwner | QFile::WriteOwner);
+    }
     auto process = startUpdater();
     if (!process->waitForFinished(30000)) {
         process->kill();

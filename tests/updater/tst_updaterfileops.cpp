@@ -143,7 +143,16 @@ void UpdaterFileOpsTest::faultPlanFailsTheNthChange()
 void UpdaterFileOpsTest::faultPlanFileIsReadOnce()
 {
     const QString plan = path(FileOps::FaultPlanFileName);
+    // A plan that others could have written is not followed.
+    writeFile(plan, "fail 1\n");
+    QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
+    FileOps::armFromInstallation(dir->path());
+    QVERIFY(FileOps::makePath(path("allowed")));
+    QVERIFY(QFile::exists(plan));
+
+    FileOps::resetChangeCount();
     writeFile(plan, QStringLiteral("fail 1\ntrace %1\n").arg(path("trace.log")).toUtf8());
+    QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner);
     FileOps::armFromInstallation(dir->path());
     QVERIFY(!QFile::exists(plan)); // one plan, one run
     QVERIFY(!FileOps::makePath(path("refused")));
