@@ -144,14 +144,24 @@ void TestUploaderStart::stalledUpdateHostDoesNotHang()
     fakehttp::Reply stalled;
     stalled.neverAnswer = true;
     server.route("GET", "/yomdar/version.json", stalled);
+    server.clearRequests();
     Installation installation;
     QVERIFY(installation.create(server));
     QElapsedTimer clock;
     clock.start();
     QProcess *uploader = start(installation);
+    QVERIFY(server.waitForRequests(1, 20000));
+
+    // A second start while the first still waits for the version document
+    // finds no window to raise and ends silently.
+    QProcess *second = start(installation);
+    QVERIFY(second->waitForFinished(15000));
+    QCOMPARE(second->exitCode(), 0);
+
     QByteArray output;
     QVERIFY2(waitForOutput(*uploader, "main window shown", output, 40000), output.constData());
     QVERIFY(clock.elapsed() < 30000);
+    QVERIFY(!output.contains("brought the main window forward"));
     stop(*uploader);
 }
 
