@@ -1,6 +1,7 @@
 #include "FileOps.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +87,15 @@ bool somethingAt(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
+// After a change that did happen: a failed sync is reported, but the call
+// still succeeds, because its callers take a failure to mean that nothing
+// was changed.
+void syncAfterChange(const QString &folder)
+{
+    if (!syncFolder(folder))
+        qWarning().noquote() << lastError();
+}
+
 } // namespace
 
 bool syncFolder(const QString &folder)
@@ -121,7 +131,9 @@ bool commitSaveFile(QSaveFile &file)
         file.commit(); // removes the temporary file, changes nothing else
         return false;
     }
-    // QSaveFile syncs the file's content before it renames it into place.
+    // QSaveFile syncs the file's content before it renames it into place;
+    // the folder entry must be on disk too before the new content is relied
+    // upon, so here a failed sync fails the call.
     if (!file.commit()) {
         setError(file.errorString());
         return false;
@@ -168,10 +180,10 @@ bool rename(const QString &from, const QString &to)
     }
     const QString fromFolder = parentOf(from);
     const QString toFolder = parentOf(to);
-    bool ok = syncFolder(toFolder);
+    syncAfterChange(toFolder);
     if (fromFolder != toFolder)
-        ok = syncFolder(fromFolder) && ok;
-    return ok;
+        syncAfterChange(fromFolder);
+    return true;
 }
 
 bool removeFile(const QString &path)
@@ -182,7 +194,8 @@ bool removeFile(const QString &path)
         setErrno(QStringLiteral("cannot remove"), path);
         return false;
     }
-    return syncFolder(parentOf(path));
+    syncAfterChange(parentOf(path));
+    return true;
 }
 
 bool removeEmptyFolder(const QString &path)
@@ -193,7 +206,8 @@ bool removeEmptyFolder(const QString &path)
         setErrno(QStringLiteral("cannot remove folder"), path);
         return false;
     }
-    return syncFolder(parentOf(QDir::cleanPath(path)));
+    syncAfterChange(parentOf(QDir::cleanPath(path)));
+    return true;
 }
 
 bool makePath(const QString &path)
@@ -219,8 +233,7 @@ bool makePath(const QString &path)
             setErrno(QStringLiteral("cannot create folder"), folder);
             return false;
         }
-        if (!syncFolder(parentOf(folder)))
-            return false;
+        syncAfterChange(parentOf(folder));
     }
     return true;
 }
@@ -261,7 +274,8 @@ bool copyFile(const QString &from, const QString &to)
         setError(target.errorString());
         return false;
     }
-    return syncFolder(parentOf(to));
+    syncAfterChange(parentOf(to));
+    return true;
 }
 
 bool setPermissions(const QString &path, QFileDevice::Permissions permissions)

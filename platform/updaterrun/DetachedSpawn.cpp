@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -110,6 +111,9 @@ bool spawnDetached(const QString &program, const QStringList &arguments, const Q
         const pid_t grandchild = fork();
         if (grandchild != 0)
             _exit(grandchild < 0 ? 1 : 0);
+        // No descriptor of the caller passes on, as with no handle
+        // inheritance: the program gets only the standard three.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         int failure = 0;
         if (!p.directory.isEmpty() && chdir(p.directory.constData()) != 0)
             failure = errno;

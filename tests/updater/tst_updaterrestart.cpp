@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -77,6 +78,7 @@ private slots:
     void failedProgramLeavesTheBuildUnrecorded();
     void restartCommandLines_data();
     void restartCommandLines();
+    void callerInheritsNoDescriptor();
     void missingOrUnstartableCaller_data();
     void missingOrUnstartableCaller();
     void elevatedUpdaterStartsTheUploaderAsTheSignedInUser();
@@ -294,6 +296,22 @@ void UpdaterRestartTest::restartCommandLines()
     }
     QTRY_VERIFY(!recorded(inst.path(program)).isEmpty());
     QCOMPARE(recorded(inst.path(program)), QStringList({inst.path(), QString::number(getuid())}) + arguments);
+}
+
+void UpdaterRestartTest::callerInheritsNoDescriptor()
+{
+    // A descriptor the updater holds (its lock, say) must not stay open in
+    // the restarted program for as long as that runs.
+    Installation inst;
+    writeFile(inst.path("Drovik"), "#!/bin/sh\n[ -e /proc/$$/fd/77 ] && echo leaked > \"$0.fd\" || echo clean > \"$0.fd\"\n");
+    QFile::setPermissions(inst.path("Drovik"), QFile::permissions(inst.path("Drovik")) | QFile::ExeOwner);
+    const int fd = ::open("/dev/null", O_RDONLY);
+    QVERIFY(fd >= 0 && ::dup2(fd, 77) == 77);
+    Updater &u = inst.start(2);
+    u.restartCaller();
+    ::close(77);
+    ::close(fd);
+    QTRY_COMPARE(readFile(inst.path("Drovik.fd")), QByteArray("clean\n"));
 }
 
 void UpdaterRestartTest::missingOrUnstartableCaller_data()
