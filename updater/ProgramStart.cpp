@@ -9,43 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
-
-QString quoteArgument(const QString &argument)
-{
-    const bool needsQuotes = argument.isEmpty()
-        || std::any_of(argument.begin(), argument.end(),
-                       [](QChar c) { return c.isSpace() || c == QLatin1Char('"'); });
-    if (!needsQuotes)
-        return argument;
-    QString quoted(QLatin1Char('"'));
-    int backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        if (c == QLatin1Char('"'))
-            quoted += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-        else
-            quoted += QString(backslashes, QLatin1Char('\\'));
-        quoted += c;
-        backslashes = 0;
-    }
-    // Backslashes before the closing quote are doubled so it stays a quote.
-    quoted += QString(backslashes * 2, QLatin1Char('\\'));
-    quoted += QLatin1Char('"');
-    return quoted;
-}
-
-QString joinArguments(const QStringList &arguments)
-{
-    QStringList quoted;
-    for (const QString &argument : arguments)
-        quoted << quoteArgument(argument);
-    return quoted.join(QLatin1Char(' '));
-}
-
 bool shellExecuteProgram(const QString &program, const QString &parameters, bool wait, bool elevated,
                          int *exitCode)
 {

@@ -3,14 +3,15 @@
 // (waited for when asked), the uploader at the signed-in user's rights and
 // the upload handler with the updater's own rights.
 
+#include "CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 
-// Windows command-line quoting of one argument, so that the started
-// program's argument parser gets it back unchanged.
-QString quoteArgument(const QString &argument);
-// Each argument quoted, joined by single blanks; empty for no arguments.
-QString joinArguments(const QStringList &arguments);
+// Windows command-line quoting of one argument, and each argument quoted and
+// joined by single blanks: the same rule as the other programs'.
+using platform::joinArguments;
+using platform::quoteArgument;
 
 // Starts `program` with one command-line text of `parameters`. Waiting, the
 // program must end by itself with exit code 0; its code is stored when

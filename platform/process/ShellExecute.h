@@ -3,6 +3,8 @@
 // wait and exit code): starts a program by its absolute path with an argument
 // list through QProcess, never through a shell.
 
+#include "CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -35,14 +37,6 @@ struct ShellExecuteResult {
 
 // Starts the program as the request says; reports what happened.
 ShellExecuteResult shellExecute(const ShellExecuteRequest &request);
-
-// Splits a Windows command-line text into its arguments by the rules of the
-// Microsoft C runtime, the inverse of quoting each argument with
-// `quoteArgument`: white space separates arguments outside double quotes;
-// 2n backslashes before a double quote give n backslashes and the quote
-// toggles quoting; 2n+1 backslashes before it give n backslashes and a
-// literal quote; other backslashes are literal; "" gives an empty argument.
-QStringList splitCommandLine(const QString &commandLine);
 
 // The Windows version the program believes it runs on. This platform answers
 // Windows NT 10.0; tests may change the answer.

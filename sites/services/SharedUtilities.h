@@ -2,6 +2,8 @@
 // Small helpers shared by the site controls, the uploader's windows and the
 // upload handler. They hold no state.
 
+#include "CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -18,7 +20,7 @@ bool startElevated(const QString &program, const QStringList &arguments);
 
 // Quotes one argument by the Windows command-line rule, so that the started
 // program's argument parser gets it back unchanged.
-QString quoteArgument(const QString &argument);
+using platform::quoteArgument;
 
 // "1023Bytes", "1.00KB", "0.98MB", ...: the boundaries are 1000 of the
 // smaller unit.
