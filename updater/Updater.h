@@ -125,4 +125,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Reads a finished version or manifest reply and lets it go. Only the
+    // awaited reply goes on: its body to `parse` on success, otherwise the
+    // check fails with `failureText` (%1 = the reply's error text).
+    void takeCheckReply(QNetworkReply *reply, void (Updater::*parse)(const QByteArray &),
+                        const QString &failureText);
 };

@@ -49,7 +49,8 @@ void Updater::requestVersion()
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onVersionReply(reply); });
 }
 
-void Updater::onVersionReply(QNetworkReply *reply)
+void Updater::takeCheckReply(QNetworkReply *reply, void (Updater::*parse)(const QByteArray &),
+                             const QString &failureText)
 {
     const QByteArray body = reply->readAll();
     const bool current = reply == currentReply;
@@ -61,9 +62,14 @@ void Updater::onVersionReply(QNetworkReply *reply)
     if (!current)
         return;
     if (ok)
-        parseVersion(body);
+        (this->*parse)(body);
     else
-        failCheck(QStringLiteral("버전 정보를 가져오지 못했습니다: %1").arg(errorText));
+        failCheck(failureText.arg(errorText));
+}
+
+void Updater::onVersionReply(QNetworkReply *reply)
+{
+    takeCheckReply(reply, &Updater::parseVersion, QStringLiteral("버전 정보를 가져오지 못했습니다: %1"));
 }
 
 void Updater::parseVersion(const QByteArray &data)
@@ -99,19 +105,7 @@ void Updater::requestManifest()
 
 void Updater::onManifestReply(QNetworkReply *reply)
 {
-    const QByteArray body = reply->readAll();
-    const bool current = reply == currentReply;
-    if (current)
-        currentReply = nullptr;
-    const bool ok = isReplyOk(reply);
-    const QString errorText = reply->errorString();
-    reply->deleteLater();
-    if (!current)
-        return;
-    if (ok)
-        parseManifest(body);
-    else
-        failCheck(QStringLiteral("업데이트 목록을 가져오지 못했습니다: %1").arg(errorText));
+    takeCheckReply(reply, &Updater::parseManifest, QStringLiteral("업데이트 목록을 가져오지 못했습니다: %1"));
 }
 
 void Updater::parseManifest(const QByteArray &data)
