@@ -9,6 +9,7 @@
 #include "InstanceLock.h"
 #include "JournalFormat.h"
 #include "Updater.h"
+#include "UpdaterTestFiles.h"
 
 #include <QCryptographicHash>
 #include <QCoreApplication>
@@ -48,28 +49,9 @@ inline void recordMessagesAndBoxes()
     failurenotifier::setRecorder([](const QString &title, const QString &text) { boxes() << title + "|" + text; });
 }
 
-inline QString md5Of(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
-
 inline QString sha256Of(const QByteArray &data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-inline void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(data);
 }
 
 struct Installation {

@@ -9,6 +9,7 @@
 #include "InstallId.h"
 #include "InstanceLock.h"
 #include "Updater.h"
+#include "UpdaterTestFiles.h"
 #include "UpdaterUi.h"
 
 #include <QCryptographicHash>
@@ -35,6 +36,8 @@
 
 Q_DECLARE_METATYPE(fakehttp::Reply)
 
+using namespace fixture;
+
 namespace {
 
 QStringList g_messages;
@@ -47,25 +50,6 @@ void captureMessages(QtMsgType type, const QMessageLogContext &context, const QS
         g_previousHandler(type, context, message);
 }
 
-QString md5Of(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(data);
-}
-
 QJsonObject entry(const QString &name, const QByteArray &content, const QString &folder = QString())
 {
     QJsonObject object{{"filename", name}, {"checksum", md5Of(content)},
@@ -73,11 +57,6 @@ QJsonObject entry(const QString &name, const QByteArray &content, const QString 
     if (!folder.isEmpty())
         object.insert("filepath", folder);
     return object;
-}
-
-QByteArray manifest(const QJsonArray &entries)
-{
-    return QJsonDocument(QJsonObject{{"fileinfo", entries}}).toJson(QJsonDocument::Compact);
 }
 
 // A TLS server on 127.0.0.1 that answers every request with a redirect to

@@ -4,6 +4,7 @@
 
 #include "DeliverableNames.h"
 #include "FakeHttpServer.h"
+#include "UpdaterTestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,31 +19,9 @@
 
 #include <memory>
 
+using namespace fixture;
+
 namespace {
-
-QString md5Of(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(data);
-}
-
-QByteArray manifest(const QJsonArray &entries)
-{
-    return QJsonDocument(QJsonObject{{"fileinfo", entries}}).toJson(QJsonDocument::Compact);
-}
 
 QJsonObject entry(const QString &name, const QByteArray &content, const QString &folder = QString())
 {
