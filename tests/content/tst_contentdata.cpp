@@ -1,5 +1,6 @@
 // Content items: ids, model storage and the scan of an item's files.
 #include "ContentData.h"
+#include "FileTree.h"
 #include "LocalCodePage.h"
 
 #include <QDir>
@@ -13,23 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Creates the entries below `root`: names ending in "/" are folders, others
-// files (with their own name as content).
-void makeTree(const QString &root, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        const QString path = root + QLatin1Char('/') + entry;
-        if (entry.endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir().mkpath(path));
-        } else {
-            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(entry.toUtf8());
-        }
-    }
-}
 
 // The item's files as paths relative to `root`.
 QStringList relativeFiles(const CONTENT_DATA &content, const QString &root)

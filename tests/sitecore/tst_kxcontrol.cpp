@@ -3,6 +3,7 @@
 #include "DialogAnswerer.h"
 #include "FakeHttpServer.h"
 #include "FakeSiteControl.h"
+#include "FileTree.h"
 #include "HttpHelpers.h"
 #include "RecordingClientFixture.h"
 
@@ -13,20 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-void makeTree(const QString &root, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        const QString path = root + QLatin1Char('/') + entry;
-        if (entry.endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir().mkpath(path));
-        } else {
-            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-    }
-}
 
 const QString TarvexClass = QStringLiteral("{E09B2580-4DF3-4FF4-8060-7B4F7A8A9124}");
 
