@@ -108,30 +108,20 @@ void HttpConnection::parseBuffered()
             if (!parseHead())
                 return;
             break;
-        case Phase::Body: {
-            const qint64 take = qMin<qint64>(remaining, buffer.size());
-            current.body += buffer.left(int(take));
-            buffer.remove(0, int(take));
-            remaining -= take;
-            if (remaining > 0)
+        case Phase::Body:
+            if (!takeExpectedBytes())
                 return;
             requestComplete();
             return;
-        }
         case Phase::ChunkSize:
             if (!parseChunkSize())
                 return;
             break;
-        case Phase::ChunkData: {
-            const qint64 take = qMin<qint64>(remaining, buffer.size());
-            current.body += buffer.left(int(take));
-            buffer.remove(0, int(take));
-            remaining -= take;
-            if (remaining > 0)
+        case Phase::ChunkData:
+            if (!takeExpectedBytes())
                 return;
             phase = Phase::ChunkEnd;
             break;
-        }
         case Phase::ChunkEnd:
             if (buffer.size() < 2)
                 return;
@@ -153,6 +143,15 @@ void HttpConnection::parseBuffered()
             return;
         }
     }
+}
+
+bool HttpConnection::takeExpectedBytes()
+{
+    const qint64 take = qMin<qint64>(remaining, buffer.size());
+    current.body += buffer.left(int(take));
+    buffer.remove(0, int(take));
+    remaining -= take;
+    return remaining <= 0;
 }
 
 bool HttpConnection::parseHead()

@@ -28,6 +28,9 @@ private:
     void parseBuffered();
     bool parseHead();
     bool parseChunkSize();
+    // Moves buffered body or chunk bytes into the request, up to `remaining`;
+    // true once all of them have come.
+    bool takeExpectedBytes();
     bool parseTrailer();
     void requestComplete();
     void reject(int status);
