@@ -12,8 +12,12 @@ constexpr quint32 BuiltInKeyLow = 0xE2B4806Fu;
 
 bool parseStoredPasswordKey(const QString &text, quint64 &key)
 {
+    // Only "0x" hex or decimal: base 0 would read a leading zero as octal
+    // and silently make another key.
+    const QString digits = text.trimmed();
+    const bool hex = digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
     bool ok = false;
-    const quint64 value = text.trimmed().toULongLong(&ok, 0);
+    const quint64 value = hex ? digits.mid(2).toULongLong(&ok, 16) : digits.toULongLong(&ok, 10);
     if (ok)
         key = value;
     return ok;

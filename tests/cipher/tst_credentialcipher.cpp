@@ -162,6 +162,8 @@ void TestCredentialCipher::keySetting_data()
     QTest::addColumn<quint64>("key");
     QTest::newRow("hex") << "0x5D3A9C17E2B4806F" << true << quint64(0x5D3A9C17E2B4806Full);
     QTest::newRow("decimal") << "12345" << true << quint64(12345);
+    QTest::newRow("leading zero is decimal") << "0123" << true << quint64(123);
+    QTest::newRow("upper-case prefix") << "0X1f" << true << quint64(31);
     QTest::newRow("blanks") << " 0x10 " << true << quint64(16);
     QTest::newRow("max") << "0xFFFFFFFFFFFFFFFF" << true << quint64(~0ull);
     QTest::newRow("too long") << "0x1FFFFFFFFFFFFFFFF" << false << quint64(0);
