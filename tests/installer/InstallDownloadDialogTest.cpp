@@ -312,6 +312,23 @@ private slots:
         QVERIFY(started.isEmpty());
     }
 
+    // A window closed while the download runs starts nothing when the
+    // transfer would have ended, and leaves no partial file.
+    void closeWhileDownloadingStartsNothing()
+    {
+        fakehttp::Reply slow = fakehttp::Reply::text(signedInstaller(QByteArray(20000, 'c')));
+        slow.bytesPerSecond = 40000;
+        server.route("GET", "/setup.exe", slow);
+        InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), QString());
+        dialog.show();
+        QTRY_VERIFY(text(dialog, "statusLabel").contains(QStringLiteral("%)")));
+        QVERIFY(dialog.close());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QTest::qWait(2000);
+        QVERIFY(started.isEmpty());
+        QVERIFY(!QFile::exists(dialog.filePath()));
+    }
+
     void partialFileGoesWithTheDialog()
     {
         fakehttp::Reply stalled = fakehttp::Reply::text(QByteArray(50000, 'p'));

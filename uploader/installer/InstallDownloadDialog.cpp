@@ -208,8 +208,16 @@ void InstallDownloadDialog::showFailure(const QString &message)
 
 void InstallDownloadDialog::done(int result)
 {
-    // Closing during the pause before the start means: do not start it.
+    // Closing means: do not start the installer. A download still running
+    // (the window was closed while busy) ends here with its partial file,
+    // and during the pause before the start the start is called off.
     installTimer.stop();
+    if (reply) {
+        abortRequest();
+        closeFile();
+        removeDownloadedFile();
+        busy = false;
+    }
     QDialog::done(result);
 }
 
