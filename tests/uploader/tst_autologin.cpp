@@ -43,7 +43,9 @@ void TestAutoLogin::logsInOnceAfterFirstShow()
     clock.start();
     page.show();
     QTest::qWait(350);
-    QCOMPARE(server.requestCount(), 0);
+    // Under load the wait may overrun the delay; only an early check counts.
+    if (clock.elapsed() < SiteLoginWidget::AutoLoginDelayMs)
+        QCOMPARE(server.requestCount(), 0);
     QVERIFY(result.wait(3000));
     QVERIFY(clock.elapsed() >= SiteLoginWidget::AutoLoginDelayMs);
     QCOMPARE(result.first().first().toString(), QStringLiteral("데모"));
