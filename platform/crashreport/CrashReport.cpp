@@ -168,7 +168,7 @@ void writeReport(int sig, const siginfo_t *info)
     ::close(fd);
 }
 
-void crashDumpFilter(int sig, siginfo_t *info, void *)
+void CrashDumpFilter(int sig, siginfo_t *info, void *)
 {
     writeReport(sig, info);
     // SA_RESETHAND has put back the default action: die of the same signal.
@@ -236,7 +236,7 @@ bool installCrashDumpFilter()
     sigaltstack(&stack, nullptr); // lets the handler run after a stack overflow
 
     struct sigaction action {};
-    action.sa_sigaction = crashDumpFilter;
+    action.sa_sigaction = CrashDumpFilter;
     action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < kSignalCount; ++i)
