@@ -177,8 +177,12 @@ bool Updater::installFile(const JournalEntry &entry)
         if (staged.staging_path == entry.staging_path)
             runAfterUpdate = staged.run;
     }
+    // The "User" flags describe what this process may do (root may write
+    // a read-only file), not bits of the file: only the owner, group and
+    // other bits are carried over.
+    const QFileDevice::Permissions userFlags = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
     const QFileDevice::Permissions mode = entry.had_original
-        ? existing.permissions()
+        ? existing.permissions() & ~userFlags
         : newFileMode(installDir, entry.staging_path, runAfterUpdate);
     if (!FileOps::setPermissions(entry.staging_path, mode)) {
         qWarning().noquote() << QStringLiteral("검증된 파일을 설치할 수 없습니다: %1").arg(entry.target);

@@ -8,7 +8,20 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace fixture;
+
+namespace {
+
+// The permission bits as the file system holds them.
+mode_t modeBits(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+} // namespace
 
 class UpdaterInstallTest : public QObject {
     Q_OBJECT
@@ -76,8 +89,13 @@ void UpdaterInstallTest::filesKeepOrGetTheirModes()
     QFile::setPermissions(inst.path(), QFile::permissions(inst.path()) | QFile::ReadGroup | QFile::ExeGroup);
     writeFile(inst.path("tool"), "old tool");
     QFile::setPermissions(inst.path("tool"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Read-only for everybody: an updater that may write anyway (root) must
+    // not add its own rights to the bits.
+    writeFile(inst.path("readonly.dat"), "old data");
+    QVERIFY(::chmod(QFile::encodeName(inst.path("readonly.dat")).constData(), 0444) == 0);
     Updater &u = inst.start();
     inst.stage("tool", "new tool");
+    inst.stage("readonly.dat", "new data");
     inst.stage("elf", QByteArray("\x7f" "ELF rest", 8));
     inst.stage("script", "#!/bin/sh\n");
     inst.stage("hook.cmd", "plain text run after the update", true);
@@ -88,6 +106,8 @@ void UpdaterInstallTest::filesKeepOrGetTheirModes()
     QCOMPARE(QFile::permissions(inst.path("tool")),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
                  | QFile::ExeUser);
+    QCOMPARE(modeBits(inst.path("tool")), mode_t(0700));
+    QCOMPARE(modeBits(inst.path("readonly.dat")), mode_t(0444));
     QVERIFY(exec("elf"));
     QVERIFY(exec("script"));
     QVERIFY(exec("hook.cmd"));
