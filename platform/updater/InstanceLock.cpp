@@ -11,6 +11,7 @@
 
 namespace {
 int g_lockFd = -1;
+QByteArray g_lockPath;
 bool g_exitHandlerInstalled = false;
 
 // Opens the lock file, creating it when missing. O_NOFOLLOW: a link planted
@@ -38,7 +39,17 @@ int openLockFile(const QByteArray &path)
     }
     return fd;
 }
+
+// True when `path` still names the file open on `fd`: a releasing holder
+// may have removed it between our open and our lock.
+bool stillNamed(int fd, const QByteArray &path)
+{
+    struct stat opened;
+    struct stat named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
 }
+} // namespace
 
 QString instanceLockFolder()
 {
@@ -50,8 +61,14 @@ QString instanceLockFolder()
 void releaseSingleInstance()
 {
     if (g_lockFd >= 0) {
+        // Like a named mutex, the lock file goes with its holder. It is
+        // removed while still locked; a process that opened it meanwhile
+        // finds it no longer named and opens the path afresh.
+        if (stillNamed(g_lockFd, g_lockPath))
+            ::unlink(g_lockPath.constData());
         ::close(g_lockFd); // closing the only descriptor releases the flock
         g_lockFd = -1;
+        g_lockPath.clear();
     }
 }
 
@@ -61,14 +78,27 @@ bool acquireSingleInstance(const QString &installId)
         return false;
     const QString path = instanceLockFolder() + QStringLiteral("/Tarvexio_Updater_") + installId
         + QStringLiteral(".lock");
-    const int fd = openLockFile(QFile::encodeName(path));
+    const QByteArray encoded = QFile::encodeName(path);
+    int fd = -1;
+    // A few rounds at most: each retry means a holder released the lock
+    // and removed its file just between our open and our lock.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        const int candidate = openLockFile(encoded);
+        if (candidate < 0)
+            return false;
+        if (::flock(candidate, LOCK_EX | LOCK_NB) != 0) {
+            ::close(candidate);
+            return false;
+        }
+        if (stillNamed(candidate, encoded))
+            fd = candidate;
+        else
+            ::close(candidate);
+    }
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
     g_lockFd = fd;
+    g_lockPath = encoded;
     if (!g_exitHandlerInstalled) {
         g_exitHandlerInstalled = true;
         std::atexit(releaseSingleInstance);

@@ -14,5 +14,7 @@ QString instanceLockFolder();
 // process exits; it is never inherited by started programs.
 bool acquireSingleInstance(const QString &installId);
 
-// Gives the held lock up (the exit handler does this; in-process tests too).
+// Gives the held lock up and removes its file, as a named mutex goes with
+// its last handle (the exit handler does this; in-process tests too). A
+// process that dies keeps no lock; its file is reused by the next start.
 void releaseSingleInstance();

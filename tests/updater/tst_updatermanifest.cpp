@@ -17,7 +17,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class UpdaterManifestTest : public QObject {
     Q_OBJECT
@@ -133,8 +136,21 @@ void UpdaterManifestTest::instanceLockRefusesPlantedFiles()
     QVERIFY(!acquireSingleInstance(fifoId));
     QFile::remove(lockPath(fifoId));
 
-    QVERIFY(acquireSingleInstance(installIdFor(installation.path())));
+    // The lock file lives as long as its holder, and a removed one does not
+    // let a second holder in.
+    const QString ownId = installIdFor(installation.path());
+    QVERIFY(acquireSingleInstance(ownId));
+    QVERIFY(QFileInfo(lockPath(ownId)).isFile());
     releaseSingleInstance();
+    QVERIFY(!QFileInfo::exists(lockPath(ownId)));
+    const int other = ::open(QFile::encodeName(lockPath(ownId)).constData(), O_RDONLY | O_CREAT, 0644);
+    QVERIFY(other >= 0);
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) == 0);
+    QVERIFY(!acquireSingleInstance(ownId));
+    ::close(other);
+    QVERIFY(acquireSingleInstance(ownId));
+    releaseSingleInstance();
+    QVERIFY(!QFileInfo::exists(lockPath(ownId)));
     updater = std::make_unique<Updater>(0, QStringList());
 }
 
