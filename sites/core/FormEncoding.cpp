@@ -15,6 +15,14 @@ QByteArray encodeFormBody(const QUrlQuery &form)
     return body;
 }
 
+void addRawFormValue(QUrlQuery &form, const QString &name, const QString &value)
+{
+    // QUrlQuery keeps "%XX" in a value as an escape that is already made.
+    QString literal = value;
+    literal.replace(QLatin1Char('%'), QLatin1String("%25"));
+    form.addQueryItem(name, literal);
+}
+
 char *percentEncode(const char *bytes)
 {
     if (!bytes)

@@ -39,6 +39,12 @@ QString httpPostForm(QNetworkAccessManager *manager, const QUrl &url, QUrlQuery 
 // httpPostForm with the reply decoded as local 8-bit.
 QString httpPostFormLocal8Bit(QNetworkAccessManager *manager, const QUrl &url, QUrlQuery form);
 
+// Adds a value that holds text as the user typed it (a password, a title, a
+// path): every "%" in it is a literal percent sign, so the site's form
+// decoder gets the text back unchanged. Values that a control percent-encodes
+// on purpose are added with QUrlQuery::addQueryItem as they are.
+void addRawFormValue(QUrlQuery &form, const QString &name, const QString &value);
+
 // The form's body bytes as httpPostForm sends them.
 QByteArray encodeFormBody(const QUrlQuery &form);
 

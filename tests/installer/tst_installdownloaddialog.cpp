@@ -366,4 +366,4 @@ private slots:
 };
 
 QTEST_MAIN(InstallDownloadDialogTest)
-#include "InstallDownloadDialogTest.moc"
+#include "tst_installdownloaddialog.moc"

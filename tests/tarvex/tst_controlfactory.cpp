@@ -86,4 +86,4 @@ private slots:
 };
 
 QTEST_MAIN(ControlFactoryTest)
-#include "ControlFactoryTest.moc"
+#include "tst_controlfactory.moc"

@@ -112,4 +112,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TarvexWireFormatTest)
-#include "TarvexWireFormatTest.moc"
+#include "tst_tarvexwireformat.moc"

@@ -403,4 +403,4 @@ private slots:
 };
 
 QTEST_MAIN(TarvexControlTest)
-#include "TarvexControlTest.moc"
+#include "tst_tarvexcontrol.moc"

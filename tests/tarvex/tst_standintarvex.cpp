@@ -155,4 +155,4 @@ private slots:
 };
 
 QTEST_MAIN(StandinTarvexTest)
-#include "StandinTarvexTest.moc"
+#include "tst_standintarvex.moc"

@@ -146,4 +146,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TrustVerificationTest)
-#include "TrustVerificationTest.moc"
+#include "tst_trustverification.moc"
