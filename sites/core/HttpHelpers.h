@@ -56,6 +56,10 @@ char *percentEncode(const char *bytes);
 // The text in EUC-KR, percent-encoded by percentEncode.
 QString toEucKrForm(QString text);
 
+// The message shown when a site's reply cannot be read (an error page, broken
+// JSON, an empty body) and so carries no message of its own.
+QString unreadableReplyMessage();
+
 // Transfer time limit of every request (default 30000 ms).
 int httpTransferTimeoutMs();
 void setHttpTransferTimeoutMs(int milliseconds);
