@@ -4,9 +4,29 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 const QString ClientsGroup = QStringLiteral("clients");
+const QString KeysGroup = QStringLiteral("classes");
+
+// "a\\b/c\\" -> "classes/a/b/c": registry paths use "\\", QSettings "/".
+QString settingsKey(const QString &keyPath, const QString &name = QString())
+{
+    QString path = keyPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.prepend(KeysGroup);
+    if (!name.isEmpty())
+        parts.append(name);
+    return parts.join(QLatin1Char('/'));
+}
+
+bool hasKeyPath(const QString &keyPath)
+{
+    QString path = keyPath;
+    return !path.replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts).isEmpty();
+}
 
 // INI keys treat "{", "}" and letter case awkwardly: each registration is a
 // numbered group holding its class id as a value.
@@ -103,4 +123,46 @@ bool ClientClassStore::find(const QString &classId, ClientRegistration *registra
 bool ClientClassStore::isRegistered(const QString &classId) const
 {
     return find(classId, nullptr);
+}
+
+bool ClientClassStore::setKeyValues(const QList<KeyValue> &values)
+{
+    for (const KeyValue &value : values)
+        if (!hasKeyPath(value.keyPath) || value.name.isEmpty())
+            return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSettings settings(path, QSettings::IniFormat);
+    for (const KeyValue &value : values)
+        settings.setValue(settingsKey(value.keyPath, value.name), value.data);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QString ClientClassStore::keyValue(const QString &keyPath, const QString &name) const
+{
+    if (!hasKeyPath(keyPath) || name.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    QSettings settings(path, QSettings::IniFormat);
+    const QVariant data = settings.value(settingsKey(keyPath, name));
+    return data.isValid() ? data.toString() : QString();
+}
+
+bool ClientClassStore::removeKey(const QString &keyPath)
+{
+    if (!hasKeyPath(keyPath))
+        return false;
+    if (!QFileInfo::exists(path))
+        return true;
+    QSettings settings(path, QSettings::IniFormat);
+    const QString key = settingsKey(keyPath);
+    const QStringList keys = settings.allKeys();
+    const bool present = std::any_of(keys.begin(), keys.end(), [&](const QString &existing) {
+        return existing == key || existing.startsWith(key + QLatin1Char('/'));
+    });
+    if (!present)
+        return true;
+    settings.remove(key);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }

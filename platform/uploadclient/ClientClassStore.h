@@ -1,8 +1,11 @@
 #pragma once
-// Stands in for the class registrations of out-of-process upload clients:
-// a small INI file in the user's config folder maps a class id (compared
-// ignoring letter case) to the client program and its fixed arguments.
+// Stands in for the user's class registrations (HKEY_CURRENT_USER\Software\
+// Classes): a small INI file in the user's config folder. It maps the class id
+// of an out-of-process upload client (compared ignoring letter case) to the
+// client program and its fixed arguments, and it holds the plain class keys
+// that other registrations write, such as a URL scheme's keys.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +36,23 @@ public:
     // The registration of a class id, compared ignoring letter case.
     bool find(const QString &classId, ClientRegistration *registration) const;
     bool isRegistered(const QString &classId) const;
+
+    // Class keys, named by their path below the classes root with "\" or "/"
+    // between the parts ("tarvexupload\shell\open\command"); a key's
+    // default value is the value name "Default". Key paths and value names
+    // keep their letter case.
+    struct KeyValue {
+        QString keyPath;
+        QString name;
+        QString data;
+    };
+    // Writes all values in one go; false when any of them cannot be stored.
+    bool setKeyValues(const QList<KeyValue> &values);
+    // The value's data, or a null string when the key or value is missing.
+    QString keyValue(const QString &keyPath, const QString &name) const;
+    // Removes the key with all of its sub-keys and values; true also when
+    // there was none.
+    bool removeKey(const QString &keyPath);
 
 private:
     QString path;

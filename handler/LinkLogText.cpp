@@ -1,0 +1,38 @@
+#include "LinkLogText.h"
+
+#include <QStringList>
+
+namespace linklog {
+namespace {
+bool isPasswordKey(const QString &decodedKey)
+{
+    return decodedKey.compare(QLatin1String("userpw"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+QString maskedQueryText(const QUrlQuery &query)
+{
+    // Both lists hold the same items in the same order; the decoded one
+    // tells which key an item has, whatever the link's encoding of it.
+    const auto decoded = query.queryItems(QUrl::FullyDecoded);
+    const auto shown = query.queryItems(QUrl::PrettyDecoded);
+    QStringList pairs;
+    for (int i = 0; i < shown.size(); ++i) {
+        const bool secret = i < decoded.size() && isPasswordKey(decoded.at(i).first);
+        pairs << shown.at(i).first + QLatin1Char('=')
+                     + (secret ? QString::fromLatin1(Mask) : shown.at(i).second);
+    }
+    return pairs.join(QLatin1Char('&'));
+}
+
+QString maskedLink(const QUrl &link)
+{
+    QUrl shown = link;
+    if (link.hasQuery())
+        shown.setQuery(maskedQueryText(QUrlQuery(link)));
+    if (!link.password().isEmpty())
+        shown.setPassword(QString::fromLatin1(Mask));
+    return shown.toString();
+}
+
+} // namespace linklog

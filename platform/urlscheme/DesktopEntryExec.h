@@ -1,0 +1,20 @@
+#pragma once
+// The quoting rules of desktop entries (the freedesktop.org Desktop Entry
+// Specification), which stand in for the Windows command line of a URL
+// scheme's open command.
+
+#include <QString>
+
+namespace platform {
+
+// One argument of an Exec key, always in double quotes: '"', '`', '$' and
+// '\' get a backslash, '%' is doubled. The result still needs
+// escapeDesktopString() to become the key's value.
+QString quoteExecArgument(const QString &argument);
+
+// The string escapes of a desktop-entry value: '\' as "\\", line feed,
+// carriage return and tab as "\n", "\r" and "\t". A leading blank is kept
+// as "\s".
+QString escapeDesktopString(const QString &text);
+
+} // namespace platform
