@@ -32,7 +32,16 @@ QString maskedLink(const QUrl &link)
         shown.setQuery(maskedQueryText(QUrlQuery(link)));
     if (!link.password().isEmpty())
         shown.setPassword(QString::fromLatin1(Mask));
-    return shown.toString();
+    if (shown.isValid())
+        return shown.toString();
+    // Qt does not put an invalid link back together (and its error text
+    // quotes the query whole): show the parts as they parsed.
+    QString text = link.path();
+    if (link.hasQuery())
+        text += QLatin1Char('?') + maskedQueryText(QUrlQuery(link));
+    if (link.hasFragment())
+        text += QLatin1Char('#') + link.fragment();
+    return text;
 }
 
 } // namespace linklog

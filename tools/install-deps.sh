@@ -15,6 +15,8 @@ packages=(
   fonts-nanum fonts-liberation2 fonts-noto-cjk
   # network and crypto
   libcurl4-openssl-dev libssl-dev openssl
+  # the desktop launcher that tests a URL-scheme registration (gio)
+  libglib2.0-bin
   # headless GUI runs and screenshots
   xvfb xauth x11-apps x11-utils imagemagick
   # benchmark

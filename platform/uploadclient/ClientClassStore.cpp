@@ -145,7 +145,11 @@ QString ClientClassStore::keyValue(const QString &keyPath, const QString &name) 
         return QString();
     QSettings settings(path, QSettings::IniFormat);
     const QVariant data = settings.value(settingsKey(keyPath, name));
-    return data.isValid() ? data.toString() : QString();
+    if (!data.isValid())
+        return QString();
+    // An empty value exists: it reads as an empty, not a null, text.
+    const QString text = data.toString();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 bool ClientClassStore::removeKey(const QString &keyPath)
