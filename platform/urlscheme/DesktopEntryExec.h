@@ -1,7 +1,6 @@
 #pragma once
-// The quoting rules of desktop entries (the freedesktop.org Desktop Entry
-// Specification), which stand in for the Windows command line of a URL
-// scheme's open command.
+// The quoting rules of freedesktop.org desktop entries, which stand in for
+// the Windows command line of a URL scheme's open command.
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 // updater that records its arguments.
 
 #include "FakeHttpServer.h"
+#include "InstallationFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,23 +54,13 @@ public:
                 return false;
         QFile::setPermissions(path(QStringLiteral("runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!QFile::copy(QStringLiteral(DELIVERY_DIR "/Drovik"), program()))
+        if (!installation::copyDeliverable(path(QStringLiteral("inst")), QStringLiteral("Drovik"))
+            || !installation::writeHostsConfig(path(QStringLiteral("inst")), server.origin()))
             return false;
-        QFile config(path(QStringLiteral("inst/config.ini")));
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        config.write("[hosts]\n");
-        for (const char *key : {"tarvex", "tarvex_app", "update"})
-            config.write(QByteArray(key) + '=' + server.origin().toUtf8() + '\n');
-        config.close();
         // The updater records its arguments, one NUL after each.
-        QFile updater(path(QStringLiteral("inst/Updater")));
-        if (!updater.open(QIODevice::WriteOnly))
-            return false;
-        updater.write("#!/bin/sh\nout=\"$(dirname \"$0\")/updater-arguments\"\n"
-                      "printf '%s\\0' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
-        updater.close();
-        return updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return installation::writeScript(path(QStringLiteral("inst/Updater")),
+                                         "#!/bin/sh\nout=\"$(dirname \"$0\")/updater-arguments\"\n"
+                                         "printf '%s\\0' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
     }
 
     QString path(const QString &relative) const { return root.filePath(relative); }

@@ -2,6 +2,7 @@
 // default in mimeapps.list, written and removed together.
 
 #include "ClientClassStore.h"
+#include "InstallationFolder.h"
 #include "MimeAppsList.h"
 #include "SchemeDesktopHandler.h"
 #include "SchemeRegistrar.h"
@@ -231,9 +232,9 @@ void TestSchemeRegistrar::desktopLaunchPassesTheLinkToTheProgram()
     // before it undoes that, so it is left out here.)
     const QString folder = xdg->filePath(QStringLiteral("inst \"q\" $HOME `x` \\ 한"));
     const QString program = folder + QStringLiteral("/Drovik");
-    QVERIFY(writeFile(program, "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$RECORD_FILE.part\"\n"
-                               "mv \"$RECORD_FILE.part\" \"$RECORD_FILE\"\n"));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(installation::writeScript(program, "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$RECORD_FILE.part\"\n"
+                                               "mv \"$RECORD_FILE.part\" \"$RECORD_FILE\"\n"));
     QVERIFY(registrar.registerHandler(program));
 
     const QString record = xdg->filePath(QStringLiteral("arguments"));

@@ -5,6 +5,7 @@
 #include "DialogAnswerer.h"
 #include "FakeHttpServer.h"
 #include "ImplementationConfig.h"
+#include "InstallationFolder.h"
 #include "UploaderStart.h"
 #include "UrlRecorder.h"
 
@@ -26,23 +27,13 @@ struct Installation {
 
     bool create(const fakehttp::Server &server)
     {
-        const QString delivered = QStringLiteral(DELIVERY_DIR "/Tarvexio");
-        if (!QFile::copy(delivered, program()))
+        if (!installation::copyDeliverable(folder.path(), QStringLiteral("Tarvexio")))
             return false;
         QFile::copy(QStringLiteral(DELIVERY_DIR "/site.db"), folder.filePath(QStringLiteral("site.db")));
-        QFile config(folder.filePath(QStringLiteral("config.ini")));
-        if (!config.open(QIODevice::WriteOnly))
+        if (!installation::writeHostsConfig(folder.path(), server.origin()))
             return false;
-        config.write("[hosts]\n");
-        for (const char *key : {"tarvex", "tarvex_app", "update"})
-            config.write(QByteArray(key) + '=' + server.origin().toUtf8() + '\n');
-        config.close();
-        QFile updater(folder.filePath(QStringLiteral("Updater")));
-        if (!updater.open(QIODevice::WriteOnly))
-            return false;
-        updater.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/updater-arguments.txt\"\n");
-        updater.close();
-        updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        installation::writeScript(folder.filePath(QStringLiteral("Updater")),
+                                  "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/updater-arguments.txt\"\n");
         return true;
     }
 };
