@@ -42,14 +42,11 @@ private:
 
     std::unique_ptr<IKxControl> newControl(const QString &site, bool withClient = true)
     {
-        std::unique_ptr<IKxControl> control;
+        const ClientClassStore store =
+            withClient ? clients.store() : ClientClassStore(dir.filePath(QStringLiteral("none.ini")));
         if (site == QLatin1String("Quenby"))
-            control = std::make_unique<kxwQuenbyControl>();
-        else
-            control = std::make_unique<kxwZandoraControl>();
-        control->uploadControl()->setClassStore(
-            withClient ? clients.store() : ClientClassStore(dir.filePath(QStringLiteral("none.ini"))));
-        return control;
+            return controlUsing<kxwQuenbyControl>(store);
+        return controlUsing<kxwZandoraControl>(store);
     }
     QString file(const QString &relativePath, const QByteArray &content)
     {
@@ -57,12 +54,7 @@ private:
     }
     static QSharedPointer<CONTENT_DATA> item(const QString &path)
     {
-        auto content = QSharedPointer<CONTENT_DATA>::create();
-        content->path = path;
-        content->scanFiles();
-        content->title = typedText();
-        content->mainCateCode = QStringLiteral("M10");
-        content->subCateCode = QStringLiteral("M1010");
+        auto content = contentItem(path, typedText(), QStringLiteral("M10"), QStringLiteral("M1010"));
         content->subCateName = SubCateName;
         content->body = Body;
         return content;

@@ -30,25 +30,15 @@ private:
 
     std::unique_ptr<IKxControl> newControl(const QString &site)
     {
-        std::unique_ptr<IKxControl> control;
         if (site == QLatin1String("Quenby"))
-            control = std::make_unique<kxwQuenbyControl>();
-        else
-            control = std::make_unique<kxwZandoraControl>();
-        control->uploadControl()->setClassStore(clients.store());
-        return control;
+            return controlUsing<kxwQuenbyControl>(clients.store());
+        return controlUsing<kxwZandoraControl>(clients.store());
     }
     QSharedPointer<CONTENT_DATA> demoItem(const QString &name)
     {
         const QString folder = dir.filePath(name);
         writeItemFile(folder + QStringLiteral("/clip.mp4"), QByteArray(4096, 'v'));
-        auto content = QSharedPointer<CONTENT_DATA>::create();
-        content->path = folder;
-        content->scanFiles();
-        content->title = QStringLiteral("데모 등록 ") + name;
-        content->mainCateCode = QStringLiteral("M10");
-        content->subCateCode = QStringLiteral("M1010");
-        return content;
+        return contentItem(folder, QStringLiteral("데모 등록 ") + name, QStringLiteral("M10"), QStringLiteral("M1010"));
     }
 
 private slots:

@@ -69,10 +69,8 @@ private:
 
     std::unique_ptr<kxMorlithControl> newControl(bool withClient = true)
     {
-        auto control = std::make_unique<kxMorlithControl>();
-        control->uploadControl()->setClassStore(
+        return controlUsing<kxMorlithControl>(
             withClient ? clients.store() : ClientClassStore(dir.filePath(QStringLiteral("none.ini"))));
-        return control;
     }
     QString file(const QString &relativePath, const QByteArray &content)
     {
@@ -80,13 +78,8 @@ private:
     }
     static QSharedPointer<CONTENT_DATA> item(const QString &path)
     {
-        auto content = QSharedPointer<CONTENT_DATA>::create();
-        content->path = path;
-        content->scanFiles();
-        content->title = typedText();
+        auto content = contentItem(path, typedText(), QStringLiteral("B10"), QStringLiteral("M1010"));
         content->mainCateName = QStringLiteral("영화");
-        content->mainCateCode = QStringLiteral("B10");
-        content->subCateCode = QStringLiteral("M1010");
         content->body = Body;
         return content;
     }

@@ -27,12 +27,7 @@ private:
     StandinContext context;
     RecordingClientFixture clients;
 
-    std::unique_ptr<kxMorlithControl> newControl()
-    {
-        auto control = std::make_unique<kxMorlithControl>();
-        control->uploadControl()->setClassStore(clients.store());
-        return control;
-    }
+    std::unique_ptr<kxMorlithControl> newControl() { return controlUsing<kxMorlithControl>(clients.store()); }
 
 private slots:
     void initTestCase()
@@ -65,12 +60,8 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("item 50% & 더"));
         writeItemFile(folder + QStringLiteral("/clip.mp4"), QByteArray(4096, 'v'));
         writeItemFile(folder + QStringLiteral("/sub/notes.txt"), "notes");
-        auto content = QSharedPointer<CONTENT_DATA>::create();
-        content->path = folder;
-        content->scanFiles();
-        content->title = QStringLiteral("데모 등록 50% + & =");
-        content->mainCateCode = QStringLiteral("B1");
-        content->subCateCode = QStringLiteral("M11");
+        auto content = contentItem(folder, QStringLiteral("데모 등록 50% + & ="), QStringLiteral("B1"),
+                                   QStringLiteral("M11"));
         content->titleBold = true;
         QVERIFY(control->registerContent(content));
         QTRY_COMPARE(clients.calls().size(), 4);
