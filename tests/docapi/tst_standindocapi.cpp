@@ -8,6 +8,7 @@
 #include "ImplementationConfig.h"
 #include "RecordingClientFixture.h"
 #include "SiteControlFixtures.h"
+#include "StandinFixture.h"
 #include "StandinRoutes.h"
 #include "UploadClientHost.h"
 #include "kxwQuenbyControl.h"
@@ -45,12 +46,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid() && clients.isValid());
-        QVERIFY(server.start());
-        context.origin = server.origin();
-        context.dataDir = dir.filePath(QStringLiteral("data"));
-        registerStandinRoutes(server, context);
-        for (const char *key : {"quenby_secure", "quenby", "zandora_secure", "zandora"})
-            ImplementationConfig::instance().setValue(QStringLiteral("hosts/") + QLatin1String(key), server.origin());
+        QVERIFY(startStandin(server, context, dir.filePath(QStringLiteral("data")), {"quenby_secure", "quenby", "zandora_secure", "zandora"}));
         QVERIFY(clients.registerClient(QString::fromLatin1(kxwQuenbyControl::UploadClientClassId)));
         QVERIFY(clients.registerClient(QString::fromLatin1(kxwZandoraControl::UploadClientClassId)));
     }

@@ -7,6 +7,7 @@
 #include "ImplementationConfig.h"
 #include "RecordingClientFixture.h"
 #include "SiteControlFixtures.h"
+#include "StandinFixture.h"
 #include "StandinRoutes.h"
 #include "UploadClientHost.h"
 #include "kxMorlithControl.h"
@@ -33,12 +34,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid() && clients.isValid());
-        QVERIFY(server.start());
-        context.origin = server.origin();
-        context.dataDir = dir.filePath(QStringLiteral("data"));
-        registerStandinRoutes(server, context);
-        for (const char *key : {"morlith", "morlith_list", "morlith_image"})
-            ImplementationConfig::instance().setValue(QStringLiteral("hosts/") + QLatin1String(key), server.origin());
+        QVERIFY(startStandin(server, context, dir.filePath(QStringLiteral("data")), {"morlith", "morlith_list", "morlith_image"}));
         QVERIFY(clients.registerClient(QString::fromLatin1(kxMorlithControl::UploadClientClassId)));
     }
 
