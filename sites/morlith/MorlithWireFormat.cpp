@@ -60,17 +60,11 @@ QString normalizedKeywords(const QString &keywords)
     return text.simplified();
 }
 
-QString fileEntry(const QString &rootPath, qint64 size, const QString &filePath,
-                  const QString &fingerprint)
-{
-    return tarvex::fileEntry(rootPath, size, filePath, fingerprint);
-}
-
 QString fileEntryFor(const QString &rootPath, const QFileInfo &file)
 {
     const QString path = file.absoluteFilePath();
     unsigned long lastError = 0;
-    return fileEntry(rootPath, file.size(), path, FileDigest().sampleDigest(path, lastError));
+    return tarvex::fileEntry(rootPath, file.size(), path, FileDigest().sampleDigest(path, lastError));
 }
 
 QUrlQuery registrationForm(const CONTENT_DATA &content, const RegistrationParts &parts)
