@@ -272,8 +272,8 @@ private slots:
         QCOMPARE(request.formFields(), registrationFields(1800, "50%3 묶음", "folder", folder, true, "10",
                                                           entries.join("<>"), true));
 
+        QTRY_COMPARE(clients.calls().size(), 1);
         const QList<QJsonObject> calls = clients.calls();
-        QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().value("method").toString(), QStringLiteral("UpLoad"));
         QCOMPARE(calls.first().value("arguments").toArray(), (QJsonArray{"seller7", "ticket-x", "0", "4711"}));
     }
