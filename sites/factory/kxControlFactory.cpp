@@ -1,17 +1,14 @@
 #include "kxControlFactory.h"
 
+#include "kxMorlithControl.h"
+#include "kxwQuenbyControl.h"
 #include "kxwTarvexControl.h"
-
-#include <QAtomicPointer>
-#include <QMutex>
-#include <QMutexLocker>
+#include "kxwZandoraControl.h"
 
 namespace {
-QAtomicPointer<kxControlFactory> factoryInstance;
-
 // In the order in which a name is compared.
 const char *const SiteNames[] = {"Morlith", "Quenby", "Zandora", "Tarvex"};
-constexpr int TarvexIndex = 3;
+enum SiteIndex { MorlithIndex, QuenbyIndex, ZandoraIndex, TarvexIndex };
 
 // The shared pointer is made from the concrete control, so the last
 // reference deletes it through its own class.
@@ -26,33 +23,24 @@ kxControlFactory::kxControlFactory() : QObject(nullptr) {}
 
 kxControlFactory *kxControlFactory::instance()
 {
-    kxControlFactory *existing = factoryInstance.loadAcquire();
-    if (existing)
-        return existing;
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
-    existing = factoryInstance.loadAcquire();
-    if (existing)
-        return existing;
-    auto *created = new kxControlFactory;
-    factoryInstance.storeRelease(created);
-    created->initSiteLists();
-    return created;
-}
-
-void kxControlFactory::initSiteLists()
-{
-    for (const char *name : SiteNames) {
-        siteNames << QString::fromLatin1(name);
-        siteNamesCopy << QString::fromLatin1(name);
-    }
+    // Built once, by the first caller, before any caller can see it; never
+    // destroyed.
+    static kxControlFactory *const factory = new kxControlFactory;
+    return factory;
 }
 
 QSharedPointer<IKxControl> kxControlFactory::newControl(int siteIndex)
 {
-    if (siteIndex == TarvexIndex)
+    switch (siteIndex) {
+    case MorlithIndex:
+        return makeControl<kxMorlithControl>();
+    case QuenbyIndex:
+        return makeControl<kxwQuenbyControl>();
+    case ZandoraIndex:
+        return makeControl<kxwZandoraControl>();
+    case TarvexIndex:
         return makeControl<kxwTarvexControl>();
-    // The Morlith, Quenby and Zandora controls are not part of this build.
+    }
     return QSharedPointer<IKxControl>();
 }
 
@@ -74,8 +62,7 @@ QSharedPointer<IKxControl> kxControlFactory::createControl(const QString &siteNa
     if (cached != cache.constEnd())
         return *cached;
     const QSharedPointer<IKxControl> control = newControl(siteIndex);
-    if (control)
-        cache.insert(siteName, control);
+    cache.insert(siteName, control);
     return control;
 }
 

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
-#include <QStringList>
 
 class kxControlFactory : public QObject {
     Q_OBJECT
@@ -27,10 +26,7 @@ public:
 
 private:
     kxControlFactory();
-    void initSiteLists();
     static QSharedPointer<IKxControl> newControl(int siteIndex);
 
     QMap<QString, QSharedPointer<IKxControl>> cache;
-    QStringList siteNames;
-    QStringList siteNamesCopy;
 };

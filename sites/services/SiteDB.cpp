@@ -3,31 +3,18 @@
 #include "DeliverableNames.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <atomic>
-
-namespace {
-std::atomic<SiteDB *> sharedDatabase{nullptr};
-}
-
 SiteDB *SiteDB::instance()
 {
-    SiteDB *db = sharedDatabase.load(std::memory_order_acquire);
-    if (db)
-        return db;
-    static QMutex creation;
-    QMutexLocker lock(&creation);
-    db = sharedDatabase.load(std::memory_order_relaxed);
-    if (!db) {
-        // Lives until the process ends, like its connection.
-        db = new SiteDB();
-        sharedDatabase.store(db, std::memory_order_release);
-        db->open();
-    }
+    // Built and opened once, by the first caller, before any caller can see
+    // it; lives until the process ends, like its connection.
+    static SiteDB *const db = [] {
+        auto *created = new SiteDB();
+        created->open();
+        return created;
+    }();
     return db;
 }
 

@@ -1,5 +1,5 @@
-// The site-control factory: shared and new controls, the exact site names,
-// and one factory for concurrent first calls.
+// The site-control factory: shared and new controls of the four sites, the
+// exact site names, and one factory for concurrent first calls.
 
 #include "kxControlFactory.h"
 #include "kxwTarvexControl.h"
@@ -54,6 +54,39 @@ private slots:
         QVERIFY(dynamic_cast<kxwTarvexControl *>(shared.data()));
     }
 
+    // Each name gives its own site's control, shared ones cached per name.
+    void everySiteByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Morlith") << "Morlith";
+        QTest::newRow("Quenby") << "Quenby";
+        QTest::newRow("Zandora") << "Zandora";
+        QTest::newRow("Tarvex") << "Tarvex";
+    }
+    void everySiteByName()
+    {
+        QFETCH(QString, name);
+        kxControlFactory *factory = kxControlFactory::instance();
+        const QSharedPointer<IKxControl> shared = factory->createControl(name, true);
+        QVERIFY(shared);
+        QCOMPARE(shared->siteName(), name);
+        QCOMPARE(factory->createControl(name, true), shared);
+        const QSharedPointer<IKxControl> unshared = factory->createControl(name, false);
+        QVERIFY(unshared && unshared != shared);
+        QCOMPARE(unshared->siteName(), name);
+        QObject *object = dynamic_cast<QObject *>(shared.data());
+        QVERIFY(object);
+        const QByteArray className = object->metaObject()->className();
+        const QByteArray expected = name == QLatin1String("Morlith") ? "kxMorlithControl"
+                                                                     : "kxw" + name.toLatin1() + "Control";
+        QCOMPARE(className, expected);
+        for (const QString &other : {QStringLiteral("Morlith"), QStringLiteral("Quenby"),
+                                     QStringLiteral("Zandora"), QStringLiteral("Tarvex")}) {
+            if (other != name)
+                QVERIFY(factory->createControl(other, true) != shared);
+        }
+    }
+
     // The last reference deletes the control through its own class.
     void unsharedControlIsDeletedWithItsLastReference()
     {
@@ -72,10 +105,8 @@ private slots:
         QTest::newRow("blank around") << " Tarvex ";
         QTest::newRow("empty") << "";
         QTest::newRow("unknown") << "Example";
-        // Known names whose controls this build does not include.
-        QTest::newRow("Morlith") << "Morlith";
-        QTest::newRow("Quenby") << "Quenby";
-        QTest::newRow("Zandora") << "Zandora";
+        QTest::newRow("Morlith in lower case") << "morlith";
+        QTest::newRow("Zandora with a blank") << "Zandora ";
     }
     void otherNames()
     {

@@ -1,0 +1,118 @@
+#include "DocApiProtocol.h"
+
+#include "ContentData.h"
+#include "DocApiWireFormat.h"
+#include "FormDataParts.h"
+#include "HttpHelpers.h"
+#include "IKxControl.h"
+#include "ScopedWait.h"
+#include "SharedUtilities.h"
+#include "TarvexWireFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QMimeDatabase>
+#include <QVariant>
+#include <QtDebug>
+#include <memory>
+
+namespace docapi {
+namespace {
+
+const char *const UpLoadSignature =
+    "UpLoad(const QString&, const QString&, const QString&, const QString&)";
+
+} // namespace
+
+bool login(IKxControl &control, const char *secureHostKey, const QUrlQuery &form,
+           QString &nickname, QString &message)
+{
+    const QJsonObject reply =
+        tarvex::parseReply(httpPostForm(control.networkManager(), apiUrl(secureHostKey), form));
+    if (!tarvex::replySucceeded(reply)) {
+        readLoginMessage(reply, message);
+        return false;
+    }
+    nickname = tarvex::stringField(reply, QStringLiteral("nickname")).simplified();
+    return true;
+}
+
+bool registerContent(IKxControl &control, QStringList &uploadList,
+                     const QSharedPointer<CONTENT_DATA> &content, const char *hostKey)
+{
+    uploadList.clear();
+    if (!content)
+        return false;
+    // The files travel only through the upload client: without it the site
+    // would get an item whose files never come.
+    if (!control.initUploadControl()) {
+        qWarning().noquote() << control.siteName() << "registration: the upload client cannot be created";
+        showAlert(QStringLiteral("%1 업로드 클라이언트가 설치되지 않았습니다. 설치후 다시 실행 해주세요.")
+                      .arg(control.siteName()));
+        return false;
+    }
+
+    qint64 totalSize = 0;
+    for (const QSharedPointer<FILE_DATA> &file : content->files)
+        totalSize += file->size;
+    const bool isFolder = QFileInfo(content->path).isDir();
+    QString fileList;
+    if (isFolder) {
+        for (const QSharedPointer<FILE_DATA> &file : content->files)
+            control.addUploadFile(content->path, QFileInfo(file->path));
+        fileList = uploadList.join(QStringLiteral("<>"));
+    } else {
+        fileList = singleFileEntryFor(totalSize, content->path);
+    }
+
+    const QJsonObject reply = tarvex::parseReply(httpPostForm(
+        control.networkManager(), apiUrl(hostKey),
+        registrationForm(*content, totalSize, isFolder, fileList)));
+    if (!tarvex::replySucceeded(reply)) {
+        showAlert(refusalMessage(reply));
+        return false;
+    }
+    control.uploadControl()->dynamicCall(
+        UpLoadSignature, QVariant(tarvex::stringField(reply, QStringLiteral("userid"))),
+        QVariant(tarvex::stringField(reply, QStringLiteral("userpw"))), QVariant(QStringLiteral("0")),
+        QVariant(tarvex::stringField(reply, QStringLiteral("bbs_idx"))));
+    return true;
+}
+
+QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
+                    const QString &imagePath, const ImageUploadOptions &options)
+{
+    const ScopedWait pause(ImageUploadPauseMs);
+    const QString site = control.siteName();
+
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    auto *file = new QFile(imagePath, multipart.get());
+    if (!file->open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << site << "image upload: cannot read" << imagePath << file->errorString();
+        return QString();
+    }
+    multipart->append(formDataTextPart(QStringLiteral("method"), "imageUpload"));
+    if (options.sendUserId)
+        multipart->append(formDataTextPart(QStringLiteral("userid"), options.userId.toUtf8()));
+    multipart->append(formDataFilePart(QStringLiteral("up_file"), QFileInfo(imagePath).fileName(),
+                                       mimeDatabase.mimeTypeForFile(imagePath).name().toUtf8(), file));
+
+    // The reply owns the body from here on.
+    const QString replyText = httpPostMultipart(control.networkManager(), apiUrl(options.hostKey),
+                                                multipart.release(), QString(), true, QString());
+    if (options.logReply)
+        qDebug().noquote() << QStringLiteral("image upload Result : ") + replyText;
+
+    const QJsonObject reply = tarvex::parseReply(replyText);
+    if (!tarvex::replySucceeded(reply)) {
+        qWarning().noquote() << site << "image upload failed:" << refusalMessage(reply);
+        return QString();
+    }
+    const QString fragment = imageFragment(tarvex::stringField(reply, QStringLiteral("image_url")));
+    if (fragment.isEmpty())
+        qWarning().noquote() << site << "image upload: the reply holds no usable image address";
+    return fragment;
+}
+
+} // namespace docapi
