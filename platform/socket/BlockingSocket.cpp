@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -11,6 +16,77 @@
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+struct Address {
+    int family = 0;
+    int type = 0;
+    int protocol = 0;
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+struct Resolution {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int status = 0;
+    std::vector<Address> addresses;
+};
+
+void collect(const addrinfo *found, std::vector<Address> &addresses)
+{
+    for (const addrinfo *entry = found; entry; entry = entry->ai_next) {
+        Address address;
+        address.family = entry->ai_family;
+        address.type = entry->ai_socktype;
+        address.protocol = entry->ai_protocol;
+        address.length = std::min<socklen_t>(entry->ai_addrlen, sizeof address.storage);
+        std::memcpy(&address.storage, entry->ai_addr, address.length);
+        addresses.push_back(address);
+    }
+}
+
+// Resolves host within the timeout. A numeric address is taken at once; a
+// name is looked up on a helper thread, so a resolver that does not answer
+// holds the caller no longer than the timeout (the thread finishes alone).
+int resolve(const std::string &host, int port, std::chrono::milliseconds timeout, std::vector<Address> &addresses)
+{
+    const std::string service = std::to_string(port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) == 0) {
+        collect(found, addresses);
+        ::freeaddrinfo(found);
+        return 0;
+    }
+    auto state = std::make_shared<Resolution>();
+    std::thread([state, host, service] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        const int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->status = status;
+        if (status == 0) {
+            collect(found, state->addresses);
+            ::freeaddrinfo(found);
+        }
+        state->finished = true;
+        state->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (!state->done.wait_for(lock, timeout, [&] { return state->finished; }))
+        return EAI_AGAIN;
+    addresses = state->addresses;
+    return state->status;
+}
+
+} // namespace
 
 BlockingSocket::BlockingSocket(int descriptor) : m_fd(descriptor)
 {
@@ -61,24 +137,19 @@ bool BlockingSocket::waitFor(short events, std::chrono::milliseconds timeout)
 bool BlockingSocket::connect(const std::string &host, int port)
 {
     close();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const std::string service = std::to_string(port);
-    const int resolved = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    std::vector<Address> addresses;
+    const int resolved = resolve(host, port, bounded(m_connectTimeout), addresses);
     if (resolved != 0) {
         m_lastError = gai_strerror(resolved);
         return false;
     }
-    for (addrinfo *address = found; address; address = address->ai_next) {
-        m_fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                        address->ai_protocol);
+    for (const Address &address : addresses) {
+        m_fd = ::socket(address.family, address.type | SOCK_NONBLOCK | SOCK_CLOEXEC, address.protocol);
         if (m_fd < 0) {
             m_lastError = std::strerror(errno);
             continue;
         }
-        int result = ::connect(m_fd, address->ai_addr, address->ai_addrlen);
+        int result = ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address.storage), address.length);
         if (result != 0 && errno == EINPROGRESS && waitFor(POLLOUT, m_connectTimeout)) {
             int error = 0;
             socklen_t length = sizeof error;
@@ -90,11 +161,10 @@ bool BlockingSocket::connect(const std::string &host, int port)
             m_lastError = std::strerror(errno);
         }
         if (result == 0)
-            break;
+            return true;
         close();
     }
-    ::freeaddrinfo(found);
-    return m_fd >= 0;
+    return false;
 }
 
 bool BlockingSocket::sendAll(const char *data, std::size_t size)

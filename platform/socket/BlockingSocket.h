@@ -27,7 +27,8 @@ public:
     void setDeadline(Clock::time_point deadline) { m_deadline = deadline; }
 
     // Resolves host (a name or an address) and connects to the first address
-    // that answers within the connect timeout. False on failure.
+    // that answers; the look-up and each attempt are bounded by the connect
+    // timeout. False on failure.
     bool connect(const std::string &host, int port);
     bool isOpen() const { return m_fd >= 0; }
     void close();

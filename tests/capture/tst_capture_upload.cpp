@@ -102,6 +102,7 @@ private slots:
     void namesThatBreakHeadersAreRefused();
     void deadServerIsGivenUp();
     void refusedConnectionGivesEmptyReply();
+    void hostNameIsResolved();
     void userTextReachesServerAsIs();
 
     void readerCases_data();
@@ -342,6 +343,16 @@ void CaptureUploadTest::refusedConnectionGivesEmptyReply()
     LibraryConfig::instance().set("hosts/morlith_image", "https://127.0.0.1:" + std::to_string(m_server.port()));
     QCOMPARE(UploadEditorImage(image.toStdString()), std::string());
     QCOMPARE(m_server.requestCount(), 0);
+}
+
+void CaptureUploadTest::hostNameIsResolved()
+{
+    LibraryConfig::instance().set("hosts/morlith_image", "http://localhost:" + std::to_string(m_server.port()));
+    const QString image = m_dir.filePath("named.jpg");
+    QVERIFY(writeFile(image, "x"));
+    m_server.route("POST", kUploadPath, fakehttp::Reply::text("2\r\nok\r\n0\r\n\r\n"));
+    QCOMPARE(UploadEditorImage(image.toStdString()), std::string("ok"));
+    QCOMPARE(m_server.lastRequest().header("Host"), "localhost:" + QByteArray::number(m_server.port()));
 }
 
 void CaptureUploadTest::userTextReachesServerAsIs()
