@@ -8,6 +8,7 @@
 #include "PelkinDll.h"
 
 #include "FakeHttpServer.h"
+#include "NetworkTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,13 +29,6 @@ namespace {
 constexpr const char *kImagePath = "/editor/insert_imageNew.php";
 constexpr const char *kInfoPath = "/rqdv/video_info.php";
 constexpr const char *kReportPath = "/rqdv/capture.php";
-
-fakehttp::Reply chunkedText(const QByteArray &text)
-{
-    fakehttp::Reply reply = fakehttp::Reply::text(text);
-    reply.chunked = true;
-    return reply;
-}
 
 } // namespace
 
@@ -109,10 +103,7 @@ void CaptureNetworkExportsTest::init()
 void CaptureNetworkExportsTest::imageUpload()
 {
     const QString image = m_work.filePath("사진.PNG");
-    QFile file(image);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\x89PNG");
-    file.close();
+    QVERIFY(writeFile(image, "\x89PNG"));
     m_server.route("POST", kImagePath, chunkedText("http://i/a.png||^a.png^1x1x1x1"));
 
     char reply[PELKIN_REPLY_SIZE];
@@ -133,10 +124,7 @@ void CaptureNetworkExportsTest::imageUpload()
 void CaptureNetworkExportsTest::imageUploadBoundsTheReply()
 {
     const QString image = m_work.filePath("b.jpg");
-    QFile file(image);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\xFF\xD8");
-    file.close();
+    QVERIFY(writeFile(image, "\xFF\xD8"));
     char reply[PELKIN_REPLY_SIZE + 16];
     std::memset(reply, 'r', sizeof reply);
 

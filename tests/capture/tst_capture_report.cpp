@@ -8,6 +8,7 @@
 #include "ProcessState.h"
 
 #include "FakeHttpServer.h"
+#include "NetworkTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,13 +28,6 @@ namespace {
 
 constexpr const char *kImagePath = "/editor/insert_imageNew.php";
 constexpr const char *kReportPath = "/rqdv/capture.php";
-
-fakehttp::Reply chunkedText(const QByteArray &text)
-{
-    fakehttp::Reply reply = fakehttp::Reply::text(text);
-    reply.chunked = true;
-    return reply;
-}
 
 QString frameFolder()
 {

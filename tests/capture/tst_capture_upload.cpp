@@ -9,6 +9,7 @@
 
 #include "BlockingSocket.h"
 #include "FakeHttpServer.h"
+#include "NetworkTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,12 +42,6 @@ QByteArray filePart(const QByteArray &boundary, const QByteArray &name, const QB
 {
     return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" + path +
            "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n";
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // Reads raw reply bytes through the reader, the sending end closed after them.
@@ -215,8 +210,7 @@ void CaptureUploadTest::editorImageBodyIsByteExact()
         content[i] = char(i * 7);
     const QString image = m_dir.filePath("a.jpg");
     QVERIFY(writeFile(image, content));
-    fakehttp::Reply chunked = fakehttp::Reply::text("u^f.jpg||^1920x1080x640x360");
-    chunked.chunked = true;
+    fakehttp::Reply chunked = chunkedText("u^f.jpg||^1920x1080x640x360");
     chunked.chunkSize = 3;
     m_server.route("POST", kUploadPath, chunked);
 
@@ -275,9 +269,7 @@ void CaptureUploadTest::imageTypeBySuffix()
 void CaptureUploadTest::unreadableFileIsSentEmpty()
 {
     const QString missing = m_dir.filePath("missing.png");
-    fakehttp::Reply reply = fakehttp::Reply::text("ok");
-    reply.chunked = true;
-    m_server.route("POST", kUploadPath, reply);
+    m_server.route("POST", kUploadPath, chunkedText("ok"));
     QCOMPARE(QString::fromStdString(UploadEditorImage(missing.toStdString())), QString("ok"));
     const fakehttp::Request request = m_server.lastRequest();
     const QByteArray boundary = boundaryOf(request);
@@ -358,9 +350,7 @@ void CaptureUploadTest::hostNameIsResolved()
 void CaptureUploadTest::userTextReachesServerAsIs()
 {
     // Field values and file names go into the body byte for byte.
-    fakehttp::Reply reply = fakehttp::Reply::text("done");
-    reply.chunked = true;
-    m_server.route("POST", "/form", reply);
+    m_server.route("POST", "/form", chunkedText("done"));
     const QString image = m_dir.filePath("사진 100%+&=.jpg");
     QVERIFY(writeFile(image, "JPEG"));
     CHttpUpload upload;
