@@ -3,6 +3,7 @@
 #include "CrtRandom.h"
 #include "Diagnostics.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -64,14 +65,18 @@ std::int64_t CFormFileData::Size()
         return m_size;
     }
     m_file = std::fopen(m_path.c_str(), "rb");
+    int error = m_file ? 0 : errno;
     struct stat status {};
-    if (!m_file || fstat(fileno(m_file), &status) != 0 || !S_ISREG(status.st_mode)) {
-        const std::string reason = std::strerror(m_file ? EISDIR : errno);
+    if (m_file && fstat(fileno(m_file), &status) != 0)
+        error = errno;
+    else if (m_file && !S_ISREG(status.st_mode))
+        error = EISDIR;
+    if (error) {
         if (m_file)
             std::fclose(m_file);
         m_file = nullptr;
         m_state |= OpenFailed;
-        ReportNote(("Couldn't open source file: " + reason).c_str());
+        ReportNote((std::string("Couldn't open source file: ") + std::strerror(error)).c_str());
         return m_size;
     }
     m_size = status.st_size;

@@ -24,7 +24,8 @@ namespace capture {
 MediaFile::~MediaFile()
 {
     for (AVCodecContext *codec : codecs)
-        avcodec_free_context(&codec);
+        if (codec)
+            avcodec_free_context(&codec);
     if (input)
         avformat_close_input(&input);
 }
@@ -37,6 +38,7 @@ int OpenMediaFile(const char *path, MediaFile &file)
         return opened;
     }
     avformat_find_stream_info(file.input, nullptr);
+    file.codecs.assign(file.input->nb_streams, nullptr);
     for (unsigned i = 0; i < file.input->nb_streams; ++i) {
         const AVCodecParameters *parameters = file.input->streams[i]->codecpar;
         const AVCodec *decoder = nullptr;
@@ -48,7 +50,7 @@ int OpenMediaFile(const char *path, MediaFile &file)
         AVCodecContext *codec = avcodec_alloc_context3(decoder);
         if (!codec)
             continue;
-        file.codecs.push_back(codec);
+        file.codecs[i] = codec;
         avcodec_parameters_to_context(codec, parameters);
         if (decoder && avcodec_open2(codec, decoder, nullptr) < 0)
             av_log(nullptr, AV_LOG_WARNING, "Could not open codec for input stream %u\n", i);
@@ -218,9 +220,11 @@ bool CMediaProbe::ProbeVideoInfo(const char *videoPath, std::int64_t fileNo, int
     entry->duration = std::int32_t(file.input->duration / 1000000);
     entry->format = file.input->iformat && file.input->iformat->name ? file.input->iformat->name : "";
 
-    unsigned index = 0;
-    for (const AVCodecContext *codec : file.codecs) {
-        AVStream *stream = file.input->streams[index++];
+    for (unsigned i = 0; i < file.codecs.size(); ++i) {
+        const AVCodecContext *codec = file.codecs[i];
+        AVStream *stream = file.input->streams[i];
+        if (!codec)
+            continue;
         if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
             entry->videoCodec = codecName(codec);
             entry->width = codec->width;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 #include <mutex>
 #include <string>
 
@@ -41,7 +42,7 @@ struct MediaFile {
     MediaFile(const MediaFile &) = delete;
     MediaFile &operator=(const MediaFile &) = delete;
     AVFormatContext *input = nullptr;
-    std::list<AVCodecContext *> codecs; // one per stream, in stream order
+    std::vector<AVCodecContext *> codecs; // by stream index; null where none could be made
 };
 
 // 0 with file opened, or FFmpeg's negative error code from opening the input.

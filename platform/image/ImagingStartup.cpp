@@ -2,20 +2,15 @@
 
 #include "ImagingSession.h"
 
-#include <cstdio>
 #include <exception>
 
 extern "C" int ImagingStartup(void)
 {
     try {
-        std::string reason;
-        if (imaging::ImagingSession::start(&reason))
-            return 0;
-        std::fprintf(stderr, "Image layer: %s\n", reason.c_str());
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "Image layer: %s\n", e.what());
+        return imaging::ImagingSession::start() ? 0 : 1;
+    } catch (const std::exception &) {
+        return 1;
     }
-    return 1;
 }
 
 extern "C" void ImagingShutdown(void)
