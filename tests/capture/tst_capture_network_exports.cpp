@@ -9,6 +9,7 @@
 
 #include "FakeHttpServer.h"
 #include "NetworkTestSupport.h"
+#include "StandinRoutes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@ private slots:
     void videoInfoWithDeadServerIsBounded();
     void morlithSnapshot();
     void plainCCallerMakesFullCapture();
+    void standinSiteServesTheReports();
 
 private:
     template <typename Function>
@@ -217,6 +219,31 @@ void CaptureNetworkExportsTest::plainCCallerMakesFullCapture()
     const QStringList overlays = QDir(temp).entryList({"*.overlay"}, QDir::Files);
     QVERIFY(!overlays.isEmpty());
     QCOMPARE(overlays.size(), QDir(temp).entryList({"*.jpg"}, QDir::Files).size());
+}
+
+void CaptureNetworkExportsTest::standinSiteServesTheReports()
+{
+    // The local stand-in site's endpoints take what the exports send.
+    QTemporaryDir data;
+    StandinContext context;
+    context.origin = m_server.origin();
+    context.dataDir = data.path();
+    registerStandinRoutes(m_server, context);
+
+    QVERIFY(m_snapshot(5, 6, 1, video("long").constData()));
+    QFile reports(data.filePath("morlith/capture_reports.jsonl"));
+    QVERIFY(reports.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(reports.readLine()).object();
+    QCOMPARE(report.value("bbs_no").toInt(), 5);
+    const QJsonObject image = report.value("image_data").toArray().first().toObject();
+    QCOMPARE(image.value("img_size").toString(), QString("320x240x320x240"));
+    QCOMPARE(image.value("width").toString(), QString("320"));
+
+    QCOMPARE(m_getVideoInfo(7, video("hd720").constData(), 8), 2);
+    m_feedback(7);
+    QFile infos(data.filePath("morlith/video_info.jsonl"));
+    QVERIFY(infos.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(infos.readLine()).object().value("width").toString(), QString("1280"));
 }
 
 QTEST_GUILESS_MAIN(CaptureNetworkExportsTest)
