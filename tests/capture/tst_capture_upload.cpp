@@ -100,6 +100,7 @@ private slots:
     void hostNameIsResolved();
     void userTextReachesServerAsIs();
 
+    void sendToClosedPeerFailsQuietly();
     void readerCases_data();
     void readerCases();
     void readerBoundsLongLines();
@@ -367,6 +368,18 @@ void CaptureUploadTest::userTextReachesServerAsIs()
     QCOMPARE(QString::fromUtf8(parts[0].body), QString("50% + 1 & a=b 한글\r\nline"));
     QCOMPARE(QFile::decodeName(parts[1].fileName), image);
     QCOMPARE(parts[1].body, QByteArray("JPEG"));
+}
+
+void CaptureUploadTest::sendToClosedPeerFailsQuietly()
+{
+    // Without MSG_NOSIGNAL this would end the test program with SIGPIPE.
+    int ends[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ::close(ends[1]);
+    platform::BlockingSocket socket(ends[0]);
+    const std::string data(1 << 20, 'x');
+    QVERIFY(!socket.sendAll(data));
+    QVERIFY(!socket.lastError().empty());
 }
 
 void CaptureUploadTest::readerCases_data()
