@@ -3,6 +3,7 @@
 #include "CrtRandom.h"
 #include "Diagnostics.h"
 #include "DirectoryPath.h"
+#include "GrabLoop.h"
 #include "ProcessState.h"
 
 #include "Bitmap.h"
@@ -13,13 +14,9 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <thread>
 
 namespace capture {
 namespace {
-
-constexpr auto kGrabWait = std::chrono::milliseconds(200);
-constexpr auto kOpenFailureWait = std::chrono::milliseconds(900);
 
 // Milliseconds since the system started, as a signed 32-bit number.
 std::int32_t tickCount()
@@ -180,26 +177,7 @@ std::optional<std::string> CaptureContactSheet(int columns, int rows, const char
     g_overlayFiles.clear();
     SeedRandom();
 
-    // Failed grabs are bounded, so a file that probes but never decodes ends
-    // with the frames it gave instead of running until its caller gives up.
-    const int failureLimit = std::max(kMinFailedGrabs, count);
-    int grabbed = 0, failed = 0;
-    while (grabbed < count) {
-        std::this_thread::sleep_for(kGrabWait);
-        const int result = GrabRandomFrame(g_ffmpegWrapper, videoPath);
-        if (result == GrabDone) {
-            ++grabbed;
-            continue;
-        }
-        if (result == GrabImpossible)
-            break;
-        if (result == GrabOpenFailed)
-            std::this_thread::sleep_for(kOpenFailureWait);
-        if (++failed >= failureLimit) {
-            ReportNote("Capture: too many failed grabs; the sheet holds the frames captured so far");
-            break;
-        }
-    }
+    GrabFrames(g_ffmpegWrapper, videoPath, count);
 
     const std::string fileName = FileNameOf(videoPath);
     int sheetColumns = columns, sheetRows = rows;

@@ -16,9 +16,6 @@ inline constexpr int kHeaderHeight = 120;
 inline constexpr int kGap = 5;
 inline constexpr int kMinSheetWidth = 700;
 inline constexpr int kMaxFrameCount = 32767;
-// Failed grabs allowed in one capture (at least this many, or the number of
-// frames asked for when that is larger).
-inline constexpr int kMinFailedGrabs = 8;
 
 struct SheetGeometry {
     int thumbWidth = 0;

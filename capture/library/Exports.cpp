@@ -2,11 +2,15 @@
 
 #include "PelkinDll.h"
 
+#include "CaptureReport.h"
 #include "ContactSheet.h"
 #include "Diagnostics.h"
 #include "DirectoryPath.h"
+#include "EditorImageUpload.h"
+#include "MediaProbe.h"
 #include "ProcessState.h"
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -14,18 +18,14 @@ using namespace capture;
 
 namespace {
 
-// Copies a path into the caller's buffer when it fits with its terminating
-// zero; a longer one would be cut into a wrong path, so "" is copied instead.
-void copyBounded(const std::string &path, char *out, std::size_t size)
+// Copies text into the caller's buffer when it fits with its terminating
+// zero; false, with the buffer untouched, when it does not.
+bool copyBounded(const std::string &text, char *out, std::size_t size)
 {
-    if (!out)
-        return;
-    if (path.size() + 1 > size) {
-        ReportNote("Capture: the contact sheet's path is longer than the caller's buffer");
-        out[0] = 0;
-        return;
-    }
-    std::memcpy(out, path.c_str(), path.size() + 1);
+    if (!out || text.size() + 1 > size)
+        return false;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return true;
 }
 
 template <typename Result, typename Work>
@@ -67,8 +67,13 @@ bool vktGetSnapShot(int columns, int rows, const char *videoPath, char *outImage
 {
     return guarded(true, [&] {
         const std::optional<std::string> sheet = CaptureContactSheet(columns, rows, videoPath ? videoPath : "");
-        if (sheet)
-            copyBounded(*sheet, outImagePath, PELKIN_IMAGE_PATH_SIZE);
+        if (sheet && !copyBounded(*sheet, outImagePath, PELKIN_IMAGE_PATH_SIZE)) {
+            // A path cut short would name another file, and a sheet nobody
+            // hears of would stay behind: the caller gets "" and the sheet goes.
+            ReportNote("Capture: the contact sheet's path is longer than the caller's buffer; sheet removed");
+            std::remove(sheet->c_str());
+            copyBounded(std::string(), outImagePath, PELKIN_IMAGE_PATH_SIZE);
+        }
         return true;
     });
 }
@@ -78,25 +83,43 @@ bool vktGetSnapShot2(void)
     return false;
 }
 
-// The video probe and the reports to the capture services are not part of
-// this build: the exports answer as a failed probe and failed uploads do.
-int vktGetVideoInfoEx(int64_t, const char *, int64_t)
+int vktGetVideoInfoEx(int64_t fileNo, const char *videoPath, int64_t bbsNo)
 {
-    return 4;
+    return guarded(4, [&] {
+        int width = 0;
+        if (!g_mediaProbe.ProbeVideoInfo(videoPath, fileNo, &width, bbsNo))
+            return 4;
+        const int result = ResolutionClass(width);
+        std::fprintf(stderr, "nResult : %d\n", result);
+        return result;
+    });
 }
 
-void vktVideoInfoFeedback(int64_t)
+void vktVideoInfoFeedback(int64_t fileNo)
 {
+    guarded(0, [&] {
+        g_mediaProbe.SendVideoInfoFeedback(fileNo);
+        return 0;
+    });
 }
 
-bool vktMorlithSnapshot(int64_t, int64_t, int, const char *)
+bool vktMorlithSnapshot(int64_t bbsNo, int64_t fileNo, int frameCount, const char *videoPath)
 {
-    return false;
+    return guarded(false, [&] { return CaptureAndReportSnapshot(bbsNo, fileNo, frameCount, videoPath); });
 }
 
-bool vktMorlithImageUpload(const char *, char *)
+bool vktMorlithImageUpload(const char *imagePath, char *outReply)
 {
-    return false;
+    return guarded(false, [&] {
+        const std::string reply = UploadEditorImage(imagePath ? imagePath : "");
+        if (reply.empty())
+            return false;
+        if (!copyBounded(reply, outReply, PELKIN_REPLY_SIZE)) {
+            ReportNote("Upload: the reply is longer than the caller's buffer; not copied");
+            return false;
+        }
+        return true;
+    });
 }
 
 } // extern "C"

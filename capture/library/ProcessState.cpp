@@ -10,7 +10,8 @@ FFmpegWrapper initialWrapper()
 }
 } // namespace
 
-// Defined in load order: the grabber's state, then the overlay list.
+// Defined in load order: the probe, the grabber's state, then the overlay list.
+CMediaProbe g_mediaProbe;
 std::string g_outputFolder;
 FFmpegWrapper g_ffmpegWrapper = initialWrapper();
 std::vector<std::string> g_overlayFiles;

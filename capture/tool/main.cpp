@@ -6,7 +6,7 @@
 #include "JsonLine.h"
 
 #include "CrashReport.h"
-#include "ImagingSession.h"
+#include "ImagingStartup.h"
 #include "PelkinDll.h"
 
 #include <climits>
@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
     bool imagingStarted = false;
     if (argc < 6) {
         result = codeOnly("ERROR_ARG");
-    } else if (!(imagingStarted = imaging::ImagingSession::start())) {
+    } else if (!(imagingStarted = ImagingStartup() == 0)) {
         result = codeOnly("ERROR_GDI_INIT");
     } else {
         const int xCount = readCount(argv[1]);
@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     if (imagingStarted)
-        imaging::ImagingSession::stop();
+        ImagingShutdown();
     crashreport::restorePreviousFilter();
     return result["code"].asString() == "SUCESS" ? 0 : -1;
 }

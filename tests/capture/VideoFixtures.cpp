@@ -13,7 +13,8 @@ QString VideoFixtures::path(const QString &name)
     static const QHash<QString, QString> suffixes = {
         {"one_second", "mp4"}, {"half_second", "mp4"}, {"odd_width", "mkv"}, {"rgb24_png", "mkv"},
         {"mjpeg", "avi"},      {"audio_first", "mkv"}, {"audio_only", "mka"}, {"ntsc", "mp4"},
-        {"truncated", "mp4"},  {"chapters", "mkv"},    {"hd", "mp4"},         {"long", "mp4"}};
+        {"truncated", "mp4"},  {"chapters", "mkv"},    {"hd", "mp4"},         {"long", "mp4"},
+        {"hd720", "mp4"},      {"vga_with_audio", "mkv"}};
     const QString target = m_dir.filePath(name + "." + suffixes.value(name, "mkv"));
     if (QFileInfo::exists(target) || make(name, target))
         return target;
@@ -56,6 +57,11 @@ bool VideoFixtures::make(const QString &name, const QString &target)
         return ffmpeg(source("testsrc2=size=160x120:rate=30000/1001:duration=3") + h264 + QStringList{target});
     if (name == "hd")
         return ffmpeg(source("testsrc2=size=1920x1080:rate=5:duration=4") + h264 + QStringList{target});
+    if (name == "hd720")
+        return ffmpeg(source("testsrc2=size=1280x720:rate=5:duration=1") + h264 + QStringList{target});
+    if (name == "vga_with_audio")
+        return ffmpeg(source("testsrc2=size=640x480:rate=25/2:duration=2") + source("sine=duration=2")
+                      + QStringList{"-map", "0:v", "-map", "1:a"} + h264 + QStringList{"-c:a", "flac", target});
     if (name == "long")
         return ffmpeg(source("testsrc2=size=320x240:rate=5:duration=60") + h264 + QStringList{target});
     if (name == "chapters") {

@@ -19,7 +19,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void snapShot2DoesNothing();
-    void networkExportsReportFailure();
+    void networkExportsRefuseWithoutSending();
     void noVideoStreamLeavesBuffer();
     void twoCapturesShareTheFolders();
     void longFolders();
@@ -44,13 +44,14 @@ void CaptureExportsTest::snapShot2DoesNothing()
     QCOMPARE(vktGetSnapShot2(), false);
 }
 
-void CaptureExportsTest::networkExportsReportFailure()
+void CaptureExportsTest::networkExportsRefuseWithoutSending()
 {
+    // What is refused before any connection (the network paths are tested
+    // against the fake server in tst_capture_network_exports).
     const QByteArray video = QFile::encodeName(m_videos.path("one_second"));
-    QCOMPARE(vktGetVideoInfoEx(7, video.constData(), 9), 4);
-    vktVideoInfoFeedback(7);
-    QCOMPARE(vktMorlithSnapshot(9, 7, 3, video.constData()), false);
-    char reply[64];
+    QCOMPARE(vktGetVideoInfoEx(7, "/nonexistent/video.mp4", 9), 4);
+    QCOMPARE(vktMorlithSnapshot(9, 7, 3, QFile::encodeName(m_videos.path("audio_only")).constData()), false);
+    char reply[PELKIN_REPLY_SIZE];
     std::memset(reply, 'r', sizeof reply);
     QCOMPARE(vktMorlithImageUpload(video.constData(), reply), false);
     QCOMPARE(QByteArray(reply, sizeof reply), QByteArray(sizeof reply, 'r'));
@@ -91,7 +92,7 @@ void CaptureExportsTest::longFolders()
 {
     // Folders far beyond the old fixed buffers: the frames are still written,
     // and a sheet path that does not fit the caller's buffer comes back empty
-    // instead of cut short.
+    // instead of cut short, and the sheet nobody was told of is removed.
     QString temp = m_work.filePath("long-temp");
     QString out = m_work.filePath("long-out");
     while (temp.size() < 600)
@@ -107,6 +108,7 @@ void CaptureExportsTest::longFolders()
     QCOMPARE(path[0], '\0');
     QCOMPARE(QByteArray(path + PELKIN_IMAGE_PATH_SIZE, 8), QByteArray(8, 'x'));
     QVERIFY(QFileInfo::exists(temp + "/_frame1000000.jpg.overlay"));
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(CaptureExportsTest)

@@ -127,10 +127,19 @@ fakehttp::Reply bumpUp(MorlithState &state, const fakehttp::Request &request)
     return localText(QStringLiteral("해당 게시물이 없습니다."));
 }
 
+// The editor-image service takes uploads from the site control and from the
+// capture library, which sends no cookie and reads every reply as chunked:
+// the reply is plain "<address>^<name>^<w>x<h>x<w>x<h>", chunked.
+fakehttp::Reply imageReply(const QString &text)
+{
+    fakehttp::Reply reply = localText(text);
+    reply.chunked = true;
+    return reply;
+}
+
 fakehttp::Reply imageUpload(MorlithState &state, const fakehttp::Request &request, const StandinContext &context)
 {
-    const fakehttp::Reply failed =
-        localText(QStringLiteral("<html><body>이미지 업로드 실패</body></html>"), "text/html; charset=euc-kr");
+    const fakehttp::Reply failed = imageReply(QStringLiteral("이미지 업로드 실패"));
     if (request.formValue(QStringLiteral("act")) != QLatin1String("ok"))
         return failed;
     for (const fakehttp::MultipartPart &part : request.multipartParts()) {
@@ -139,16 +148,16 @@ fakehttp::Reply imageUpload(MorlithState &state, const fakehttp::Request &reques
         const QImage picture = QImage::fromData(part.body);
         if (picture.isNull())
             return failed;
-        // The control sends the whole path with "\" as separator.
+        // The site control sends the whole path with "\" as separator, the
+        // capture library the path as it is.
         const QString path = QString::fromUtf8(part.fileName);
-        const QString name = path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+        const QString name = path.mid(qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))) + 1);
         const QString stored = state.store->storeImage(name, part.body);
         if (stored.isEmpty())
             return failed;
         const QString size = QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height());
-        return localText(QStringLiteral("<html><body>%1^%2^%3x%3</body></html>")
-                             .arg(context.origin + state.store->imagePath(stored), name.toHtmlEscaped(), size),
-                         "text/html; charset=euc-kr");
+        return imageReply(QStringLiteral("%1^%2^%3x%3")
+                              .arg(context.origin + state.store->imagePath(stored), name, size));
     }
     return failed;
 }
@@ -199,8 +208,6 @@ STANDIN_ROUTES(morlithSite)
     });
 
     server.route("POST", "/editor/insert_imageNew.php", [=](const fakehttp::Request &request) {
-        if (!state->store->signedIn(request, SessionCookie))
-            return localText(QStringLiteral("<html><body>로그인이 필요합니다.</body></html>"), "text/html; charset=euc-kr");
         return imageUpload(*state, request, site);
     });
 }

@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers of the capture library's network tests.
+
+#include "FakeHttpServer.h"
+
+#include <QFile>
+
+// A text reply sent in chunked transfer coding, as the Morlith services answer.
+inline fakehttp::Reply chunkedText(const QByteArray &text)
+{
+    fakehttp::Reply reply = fakehttp::Reply::text(text);
+    reply.chunked = true;
+    return reply;
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
