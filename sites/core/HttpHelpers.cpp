@@ -93,6 +93,15 @@ QString httpPost(QNetworkAccessManager *manager, QNetworkRequest &request, QIODe
     return finish(manager->post(request, body), Decoding::Utf8);
 }
 
+QString httpPost(QNetworkAccessManager *manager, QNetworkRequest &request,
+                 std::unique_ptr<QIODevice> body)
+{
+    prepare(request);
+    QNetworkReply *reply = manager->post(request, body.get());
+    body.release()->setParent(reply);
+    return finish(reply, Decoding::Utf8);
+}
+
 QString httpPostMultipart(QNetworkAccessManager *manager, const QUrl &url,
                           QHttpMultiPart *multipart, const QString &referer,
                           bool local8Bit, const QString &userAgent)
