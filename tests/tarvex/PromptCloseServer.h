@@ -6,6 +6,7 @@
 // reads needs.
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QString>
 
@@ -46,11 +47,11 @@ public:
         return true;
     }
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-    int requestCount() const { return answered; }
-    QByteArray lastBody() const
+    // The request bodies in arrival order.
+    QList<QByteArray> bodies() const
     {
         QMutexLocker lock(&mutex);
-        return last;
+        return received;
     }
 
 private:
@@ -79,12 +80,11 @@ private:
             }
             {
                 QMutexLocker lock(&mutex);
-                last = request.mid(headEnd + 4);
+                received << (headEnd < 0 ? QByteArray() : request.mid(headEnd + 4));
             }
             const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" + replyBody;
             (void)!::write(connection, reply.constData(), size_t(reply.size()));
             ::close(connection);
-            ++answered;
         }
     }
 
@@ -93,7 +93,6 @@ private:
     quint16 port = 0;
     std::thread worker;
     std::atomic<bool> stopping{false};
-    std::atomic<int> answered{0};
     mutable QMutex mutex;
-    QByteArray last;
+    QList<QByteArray> received;
 };

@@ -133,16 +133,18 @@ private slots:
         QVERIFY(server.start());
         ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server.origin());
         storePath = dir.filePath(QStringLiteral("clients.ini"));
-        callLog = dir.filePath(QStringLiteral("calls.log"));
-        QVERIFY(ClientClassStore(storePath).registerClient(
-            QString::fromLatin1(kxwTarvexControl::UploadClientClassId),
-            QStringLiteral(TOOLS_DIR "/recording-upload-client"), {QStringLiteral("--log"), callLog}));
     }
+    // A log of its own per test: a client of an earlier test may still be
+    // finishing its calls.
     void init()
     {
         server.clearRoutes();
         server.clearRequests();
-        QFile::remove(callLog);
+        static int run = 0;
+        callLog = dir.filePath(QStringLiteral("calls-%1.log").arg(++run));
+        QVERIFY(ClientClassStore(storePath).registerClient(
+            QString::fromLatin1(kxwTarvexControl::UploadClientClassId),
+            QStringLiteral(TOOLS_DIR "/recording-upload-client"), {QStringLiteral("--log"), callLog}));
     }
 
     void identity()
@@ -241,8 +243,8 @@ private slots:
         QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8"));
         QVERIFY(request.cookies().contains(qMakePair(QByteArray("sid"), QByteArray("s3cr3t"))));
 
+        QTRY_COMPARE(recordedCalls().size(), 1);
         const QList<QJsonObject> calls = recordedCalls();
-        QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().value("method").toString(), QStringLiteral("UpLoad"));
         QCOMPARE(calls.first().value("arguments").toArray(),
                  (QJsonArray{"seller7", "ticket-x", "C10", "4711"}));
@@ -271,8 +273,8 @@ private slots:
                                     "-1||3000||" + backslashed(file) + "||" + md5(movie), "100%EB 50%41.mp4", false));
 
         // A numeric board number reaches the client as an empty value.
+        QTRY_COMPARE(recordedCalls().size(), 2);
         const QList<QJsonObject> calls = recordedCalls();
-        QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.last().value("arguments").toArray(), (QJsonArray{"u", "p", "c", ""}));
     }
 
@@ -312,7 +314,11 @@ private slots:
         QVERIFY(!control->registerContent(item(write(QStringLiteral("r/x.mp4"), "x"))));
         QCOMPARE(answerer.messages(), QStringList{alert});
         QVERIFY(answerer.errors().isEmpty());
-        QVERIFY(recordedCalls().isEmpty());
+        // Calls reach the client in order: a marker after the refusal is
+        // the first and only call it gets.
+        control->uploadItem(QStringLiteral("u"), QStringLiteral("p"), QString(), QStringLiteral("marker"));
+        QTRY_COMPARE(recordedCalls().size(), 1);
+        QCOMPARE(recordedCalls().first().value("arguments").toArray().at(3).toString(), QStringLiteral("marker"));
     }
 
     // Without an upload client nothing is registered on the site.
@@ -333,8 +339,8 @@ private slots:
         auto control = newControl();
         QVERIFY(control->initUploadControl());
         control->uploadItem(QStringLiteral("u1"), QStringLiteral("p1"), QString(), QStringLiteral("item-9"));
+        QTRY_COMPARE(recordedCalls().size(), 1);
         const QList<QJsonObject> calls = recordedCalls();
-        QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().value("arguments").toArray(), (QJsonArray{"u1", "p1", "", "item-9"}));
     }
 
@@ -428,8 +434,8 @@ private slots:
             uploaded += control->uploadImage(path).isEmpty() ? 0 : 1;
         ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server.origin());
         QCOMPARE(uploaded, 50);
-        QVERIFY(prompt.requestCount() >= 50); // the network layer may send a request again
-        QCOMPARE(prompt.lastBody(), image);
+        // The network layer may send a request again after such a close.
+        QVERIFY(prompt.bodies().count(image) >= 50);
     }
 
     void imageNameWithLineBreakIsNoRawHeader()
