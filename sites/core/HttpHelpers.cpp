@@ -57,7 +57,8 @@ QString finish(QNetworkReply *reply, Decoding decoding)
         loop.exec();
     }
     reply->deleteLater();
-    bytes += reply->readAll();
+    if (reply->isOpen()) // an aborted reply is closed
+        bytes += reply->readAll();
     return decoding == Decoding::Local8Bit ? codepage::fromLocal8Bit(bytes)
                                            : QString::fromUtf8(bytes);
 }
