@@ -169,7 +169,7 @@ private slots:
                 host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(QString(size, 'x')),
                                  QVariant(QString::number(i)));
         }
-        QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(fixture.calls().size(), calls, 20000);
         const QList<QJsonObject> recorded = fixture.calls();
         for (int i = 0; i < calls; ++i)

@@ -344,6 +344,21 @@ private slots:
         QCOMPARE(calls.first().value("arguments").toArray(), (QJsonArray{"u1", "p1", "", "item-9"}));
     }
 
+    // The upload handler's way: a control of its own, one call per item,
+    // and the program ends at once. Every item still reaches the client.
+    void handlerItemsReachTheClientAfterTheControlIsGone()
+    {
+        {
+            auto control = newControl();
+            QVERIFY(control->initUploadControl());
+            control->uploadItem(QStringLiteral("u1"), QStringLiteral("p%41"), QString(), QStringLiteral("item-1"));
+            control->uploadItem(QStringLiteral("u1"), QStringLiteral("p%41"), QString(), QStringLiteral("item-2"));
+        }
+        QTRY_COMPARE(recordedCalls().size(), 2);
+        QCOMPARE(recordedCalls()[0].value("arguments").toArray(), (QJsonArray{"u1", "p%41", "", "item-1"}));
+        QCOMPARE(recordedCalls()[1].value("arguments").toArray(), (QJsonArray{"u1", "p%41", "", "item-2"}));
+    }
+
     // The image goes as the raw body with its headers; the fragment comes
     // back escaped; every call takes at least 100 ms.
     void uploadsImage()
