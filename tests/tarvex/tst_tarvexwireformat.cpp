@@ -102,6 +102,9 @@ private slots:
         QTest::newRow("path address")
             << "a.jpg" << "/upload/a.png?x=1&y=2"
             << "<div style=\"padding:5px;\"><img width=\"100%\" title=\"a.jpg\" src=\"/upload/a.png?x=1&amp;y=2\"></div>";
+        QTest::newRow("relative path")
+            << "a.jpg" << "upload/a.png"
+            << "<div style=\"padding:5px;\"><img width=\"100%\" title=\"a.jpg\" src=\"upload/a.png\"></div>";
         QTest::newRow("scheme-relative address")
             << "a.jpg" << "//img.example/a.png"
             << "<div style=\"padding:5px;\"><img width=\"100%\" title=\"a.jpg\" src=\"//img.example/a.png\"></div>";
