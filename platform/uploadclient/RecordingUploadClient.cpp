@@ -4,8 +4,9 @@
 //       registers this program for the class id in the user's client store;
 //       its calls will be recorded into <file>.
 //   recording-upload-client [--log <file>]
-//       reads calls from standard input, one JSON line each, and appends
-//       each one, compacted, as one line to <file>.
+//       reads calls from standard input, one JSON line each, until the end
+//       of its input, and appends each one, compacted, as one line to
+//       <file> (created 0600: the calls carry pass values).
 //
 // Without --log, calls go to GenericDataLocation/Tarvex/upload-calls.log.
 
@@ -19,7 +20,13 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,19 +50,34 @@ int registerSelf(const QString &classId, const QString &logPath)
     return 0;
 }
 
+// The log holds the pass values of the calls: it is the user's alone, and
+// a folder made for it too.
+bool openPrivateLog(const QString &logPath, QFile &log)
+{
+    const QString folder = QFileInfo(logPath).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int fd = ::open(QFile::encodeName(logPath).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        QTextStream(stderr) << "cannot open " << logPath << ": " << std::strerror(errno) << '\n';
+        return false;
+    }
+    ::fchmod(fd, 0600); // a log left by an older run
+    return log.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle);
+}
+
+// Calls arrive one line each, as long as the host keeps the input open;
+// the end of the input ends the client.
 int recordCalls(const QString &logPath)
 {
-    QDir().mkpath(QFileInfo(logPath).absolutePath());
-    QFile log(logPath);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        QTextStream(stderr) << "cannot open " << logPath << ": " << log.errorString() << '\n';
+    QFile log;
+    if (!openPrivateLog(logPath, log))
         return 1;
-    }
-    QFile input;
-    input.open(stdin, QIODevice::ReadOnly);
     int status = 0;
-    while (!input.atEnd()) {
-        const QByteArray line = input.readLine().trimmed();
+    std::string text;
+    while (std::getline(std::cin, text)) {
+        const QByteArray line = QByteArray::fromStdString(text).trimmed();
         if (line.isEmpty())
             continue;
         const QJsonDocument call = QJsonDocument::fromJson(line);

@@ -1,15 +1,23 @@
 #include "UploadClientHost.h"
 
+#include "ClientSpawn.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
-#include <QProcess>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <sys/socket.h>
 
 namespace {
 Q_LOGGING_CATEGORY(uploadClientLog, "uploadclient")
+
+// The error code the container reports for a control that failed.
+constexpr int ClientFailed = -1;
 
 // "UpLoad(const QString&, int)" lists two parameters; "UpLoad()" and
 // "UpLoad" none. -1 when the signature has no parameter list.
@@ -35,7 +43,10 @@ UploadClientHost::UploadClientHost(QWidget *parent, Qt::WindowFlags flags)
 {
 }
 
-UploadClientHost::~UploadClientHost() = default;
+UploadClientHost::~UploadClientHost()
+{
+    releaseClient();
+}
 
 bool UploadClientHost::setControl(const QString &classId)
 {
@@ -51,6 +62,10 @@ bool UploadClientHost::setControl(const QString &classId)
         return false;
     }
     loaded = registration;
+    if (!startClient()) {
+        loaded = ClientRegistration();
+        return false;
+    }
     hasControl = true;
     return true;
 }
@@ -67,8 +82,105 @@ bool UploadClientHost::isNull() const
 
 void UploadClientHost::clear()
 {
+    releaseClient();
     hasControl = false;
     loaded = ClientRegistration();
+}
+
+bool UploadClientHost::isClientRunning() const
+{
+    return inputFd >= 0;
+}
+
+bool UploadClientHost::startClient()
+{
+    QString error;
+    inputFd = uploadclient::spawnClient(loaded.program, loaded.arguments, &error);
+    if (inputFd < 0) {
+        qCWarning(uploadClientLog) << "upload client did not start:" << loaded.program << error;
+        return false;
+    }
+    readNotifier = new QSocketNotifier(inputFd, QSocketNotifier::Read, this);
+    connect(readNotifier, &QSocketNotifier::activated, this, &UploadClientHost::onClientReadable);
+    writeNotifier = new QSocketNotifier(inputFd, QSocketNotifier::Write, this);
+    writeNotifier->setEnabled(false);
+    connect(writeNotifier, &QSocketNotifier::activated, this, &UploadClientHost::flushPending);
+    return true;
+}
+
+// Hands as much of the pending lines to the client as its input takes now;
+// the rest waits for the write notifier.
+void UploadClientHost::flushPending()
+{
+    while (inputFd >= 0 && !pending.isEmpty()) {
+        const ssize_t n = ::send(inputFd, pending.constData(), size_t(pending.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            pending.remove(0, int(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            clientGone(QStringLiteral("the upload client no longer reads its calls"));
+            return;
+        }
+    }
+    if (writeNotifier)
+        writeNotifier->setEnabled(!pending.isEmpty());
+}
+
+// The client's end of its input was closed: it has ended. Anything it
+// writes back on its input is not part of the protocol and is dropped.
+void UploadClientHost::onClientReadable()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(inputFd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        break;
+    }
+    clientGone(QStringLiteral("the upload client has ended"));
+}
+
+void UploadClientHost::clientGone(const QString &reason)
+{
+    if (!pending.isEmpty())
+        qCWarning(uploadClientLog) << reason << "before it took" << pending.count('\n') << "call(s)";
+    else
+        qCWarning(uploadClientLog) << reason;
+    pending.clear();
+    releaseClient();
+    emit exception(ClientFailed, loaded.program, reason, QString());
+}
+
+void UploadClientHost::releaseClient()
+{
+    delete readNotifier;
+    readNotifier = nullptr;
+    delete writeNotifier;
+    writeNotifier = nullptr;
+    if (inputFd >= 0) {
+        // One more try without waiting; what is left then goes on without us.
+        while (!pending.isEmpty()) {
+            const ssize_t n = ::send(inputFd, pending.constData(), size_t(pending.size()),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                pending.remove(0, int(n));
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+        uploadclient::releaseClientInput(inputFd, pending);
+        inputFd = -1;
+    }
+    pending.clear();
 }
 
 QVariant UploadClientHost::dynamicCall(const char *function, const QVariant &var1,
@@ -95,32 +207,16 @@ QVariant UploadClientHost::dynamicCall(const char *function, QList<QVariant> &va
     if (!hasControl)
         return QVariant();
     const QString signature = QString::fromLatin1(function);
-
-    // Not a child of the host: a client that outlives the wait must not be
-    // killed with it.
-    auto *process = new QProcess;
-    process->setProgram(loaded.program);
-    process->setArguments(loaded.arguments);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
-                     process, &QObject::deleteLater);
-    process->start();
-    if (!process->waitForStarted(timeoutMs)) {
-        qCWarning(uploadClientLog) << "upload client did not start:" << process->errorString();
-        delete process;
-        return QVariant();
+    if (inputFd < 0) {
+        qCInfo(uploadClientLog) << "starting the upload client again for" << methodName(signature);
+        if (!startClient()) {
+            emit exception(ClientFailed, loaded.program,
+                           QStringLiteral("the upload client did not start"), QString());
+            return QVariant();
+        }
     }
-    process->write(callLine(signature, vars) + '\n');
-    process->closeWriteChannel();
-    if (!process->waitForFinished(timeoutMs)) {
-        qCWarning(uploadClientLog) << "upload client still busy with" << methodName(signature)
-                                   << "after" << timeoutMs << "ms";
-        return QVariant();
-    }
-    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
-        qCWarning(uploadClientLog) << "upload client ended with" << process->exitCode()
-                                   << "after" << methodName(signature);
-    delete process;
+    pending += callLine(signature, vars) + '\n';
+    flushPending();
     return QVariant();
 }
 
@@ -133,16 +229,6 @@ QByteArray UploadClientHost::callLine(const QString &function, const QList<QVari
                            {QStringLiteral("signature"), function},
                            {QStringLiteral("arguments"), values}};
     return QJsonDocument(call).toJson(QJsonDocument::Compact);
-}
-
-int UploadClientHost::callTimeoutMs() const
-{
-    return timeoutMs;
-}
-
-void UploadClientHost::setCallTimeoutMs(int milliseconds)
-{
-    timeoutMs = qMax(1, milliseconds);
 }
 
 void UploadClientHost::setClassStore(const ClientClassStore &classStore)

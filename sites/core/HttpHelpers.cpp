@@ -57,7 +57,8 @@ QString finish(QNetworkReply *reply, Decoding decoding)
         loop.exec();
     }
     reply->deleteLater();
-    bytes += reply->readAll();
+    if (reply->isOpen()) // an aborted reply is closed
+        bytes += reply->readAll();
     return decoding == Decoding::Local8Bit ? codepage::fromLocal8Bit(bytes)
                                            : QString::fromUtf8(bytes);
 }
@@ -91,6 +92,15 @@ QString httpPost(QNetworkAccessManager *manager, QNetworkRequest &request, QIODe
 {
     prepare(request);
     return finish(manager->post(request, body), Decoding::Utf8);
+}
+
+QString httpPost(QNetworkAccessManager *manager, QNetworkRequest &request,
+                 std::unique_ptr<QIODevice> body)
+{
+    prepare(request);
+    QNetworkReply *reply = manager->post(request, body.get());
+    body.release()->setParent(reply);
+    return finish(reply, Decoding::Utf8);
 }
 
 QString httpPostMultipart(QNetworkAccessManager *manager, const QUrl &url,

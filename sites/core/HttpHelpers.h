@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <memory>
+
 class QHttpMultiPart;
 class QIODevice;
 class QNetworkAccessManager;
@@ -19,8 +21,14 @@ class QNetworkRequest;
 QString httpGet(QNetworkAccessManager *manager, const QUrl &url);
 
 // POST of the device's contents with the caller's request (URL and headers);
-// UTF-8 reply.
+// UTF-8 reply. The network layer may still read the body after the reply has
+// finished (a reply that ends by closing its connection): the device must
+// outlive the reply, which is deleted later.
 QString httpPost(QNetworkAccessManager *manager, QNetworkRequest &request, QIODevice *body);
+// The same with a body that becomes the reply's child, so that it lives
+// exactly as long as the reply.
+QString httpPost(QNetworkAccessManager *manager, QNetworkRequest &request,
+                 std::unique_ptr<QIODevice> body);
 
 // POST of a multipart body, which becomes the reply's child. An empty
 // referer sends no Referer header; an empty user agent sends the old browser

@@ -1,5 +1,7 @@
 #include "TarvexWireFormat.h"
 
+#include "HttpHelpers.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -80,12 +82,42 @@ void readReplyMessage(const QJsonObject &reply, QString &message)
     }
 }
 
+void readFailureMessage(const QJsonObject &reply, QString &message)
+{
+    QString given;
+    readReplyMessage(reply, given);
+    if (given.trimmed().isEmpty())
+        message = unreadableReplyMessage();
+    else
+        readReplyMessage(reply, message);
+}
+
+namespace {
+// http and https addresses, and addresses relative to the editor page
+// ("/upload/a.png", "//img.example/a.png"), which the page resolves against
+// its own. Any other scheme (javascript:, data:, file:) is refused, as is a
+// value with control characters, which browsers drop before they read the
+// scheme.
+bool isImageAddress(const QString &imageUrl)
+{
+    for (const QChar c : imageUrl) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    const QString trimmed = imageUrl.trimmed();
+    const QUrl url(trimmed);
+    if (trimmed.isEmpty() || !url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty())
+        return !trimmed.startsWith(QLatin1String("//")) || !url.host().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+} // namespace
+
 QString imageFragment(const QString &fileName, const QString &imageUrl)
 {
-    const QUrl url(imageUrl);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!isImageAddress(imageUrl))
         return QString();
     return QStringLiteral("<div style=\"padding:5px;\"><img width=\"100%\" title=\"")
         + fileName.toHtmlEscaped() + QStringLiteral("\" src=\"") + imageUrl.toHtmlEscaped()

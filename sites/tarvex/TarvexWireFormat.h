@@ -33,9 +33,14 @@ QString stringField(const QJsonObject &reply, const QString &key);
 // "message" appended to `message`: a string replaces it, an array appends
 // each element followed by "\n", anything else leaves it unchanged.
 void readReplyMessage(const QJsonObject &reply, QString &message);
+// readReplyMessage for a failed request; when the reply carries no message
+// text (an error page, broken JSON, an empty body), `message` becomes
+// unreadableReplyMessage().
+void readFailureMessage(const QJsonObject &reply, QString &message);
 
 // The editor fragment for an uploaded image; both values are escaped for
-// HTML, and an address that is not http or https gives an empty fragment.
+// HTML. An http or https address and a relative one are kept as they are;
+// any other scheme gives an empty fragment.
 QString imageFragment(const QString &fileName, const QString &imageUrl);
 
 // A value that is safe to send as a raw header: control characters (line

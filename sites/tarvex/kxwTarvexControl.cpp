@@ -16,6 +16,7 @@
 #include <QUrlQuery>
 #include <QVariant>
 #include <QtDebug>
+#include <memory>
 
 namespace {
 
@@ -58,14 +59,14 @@ bool kxwTarvexControl::login(const QString &userId, const QString &password, QSt
                              QString &message)
 {
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("method"), QStringLiteral("login"));
-    form.addQueryItem(QStringLiteral("user_email"), userId);
-    form.addQueryItem(QStringLiteral("user_pass"), password);
+    addRawFormValue(form, QStringLiteral("method"), QStringLiteral("login"));
+    addRawFormValue(form, QStringLiteral("user_email"), userId);
+    addRawFormValue(form, QStringLiteral("user_pass"), password);
     const QJsonObject reply =
         tarvex::parseReply(httpPostForm(networkManager(), tarvexUrl(QStringLiteral("/www/SellerApi/user_login/")), form));
 
     if (!tarvex::replySucceeded(reply)) {
-        tarvex::readReplyMessage(reply, message);
+        tarvex::readFailureMessage(reply, message);
         return false;
     }
     this->userId = userId;
@@ -105,9 +106,11 @@ bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     const QString fileName =
         isFolder ? QDir(content->path).dirName() : QFileInfo(content->path).fileName();
 
+    // Every value is text as it stands (titles, bodies and paths as the user
+    // typed them), none is pre-encoded.
     QUrlQuery form;
     const auto add = [&form](const char *name, const QString &value) {
-        form.addQueryItem(QString::fromLatin1(name), value);
+        addRawFormValue(form, QString::fromLatin1(name), value);
     };
     add("saveFirstImg", QString());
     add("filetype", QString());
@@ -136,7 +139,7 @@ bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
         httpPostForm(networkManager(), tarvexUrl(QStringLiteral("/www/SellerUpload/upload_action")), form));
     if (!tarvex::replySucceeded(reply)) {
         QString message;
-        tarvex::readReplyMessage(reply, message);
+        tarvex::readFailureMessage(reply, message);
         showAlert(message);
         return false;
     }
@@ -168,13 +171,14 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
     request.setRawHeader("file-size", QByteArray::number(info.size()));
     request.setRawHeader("file-name", tarvex::headerSafe(info.fileName()).toUtf8());
 
-    QFile file(imagePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "image upload error" << imagePath << file.errorString();
+    auto file = std::make_unique<QFile>(imagePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "image upload error" << imagePath << file->errorString();
         return QString();
     }
-    const QString replyText = httpPost(networkManager(), request, &file);
-    file.close();
+    // The reply owns the file: the network layer may read it until the
+    // reply is deleted, after this call has returned.
+    const QString replyText = httpPost(networkManager(), request, std::move(file));
 
     const QJsonObject reply = tarvex::parseReply(replyText);
     if (!tarvex::replySucceeded(reply)) {

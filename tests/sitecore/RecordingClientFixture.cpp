@@ -26,6 +26,25 @@ bool RecordingClientFixture::registerClient(const QString &classId) const
                                   {QStringLiteral("--log"), logPath()});
 }
 
+bool RecordingClientFixture::registerShellClient(const QString &classId, const QString &script) const
+{
+    const QString prelude = QStringLiteral("CLIENT='%1'; LOG='%2'; STARTS='%3'; ")
+                                .arg(clientProgram(), logPath(), startsPath());
+    return store().registerClient(classId, QStringLiteral("/bin/sh"),
+                                  {QStringLiteral("-c"), prelude + script});
+}
+
+QString RecordingClientFixture::startsPath() const
+{
+    return folder.filePath(QStringLiteral("starts"));
+}
+
+int RecordingClientFixture::starts() const
+{
+    QFile file(startsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+}
+
 QList<QJsonObject> RecordingClientFixture::calls() const
 {
     QList<QJsonObject> result;

@@ -19,9 +19,16 @@ public:
     QString logPath() const;
     // Registers the recording client for the class id in store().
     bool registerClient(const QString &classId) const;
+    // Registers /bin/sh running `script`, with $CLIENT (the recording
+    // client), $LOG (logPath()) and $STARTS (a file the script may count its
+    // starts in) set.
+    bool registerShellClient(const QString &classId, const QString &script) const;
+    // Lines in the $STARTS file.
+    int starts() const;
     // The recorded calls, in order.
     QList<QJsonObject> calls() const;
 
 private:
+    QString startsPath() const;
     QTemporaryDir folder;
 };

@@ -150,29 +150,66 @@ private slots:
         }
     }
 
-    // What a form server reads from a form value, and the bytes that carry it.
+    // A value the user typed reaches a PHP-style form decoder exactly as
+    // typed, whatever it holds.
+    void rawFormValuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        const QStringList values{"pass%20word", "pw%41", "할인 50%41", "50%25 off", "100%EB", "a+b",
+                                 "a b", "&", "=", "#", ";", "?", "%", "%%41", "100%", "가나다",
+                                 "k=v&x=y", "C:\\자료\\50% 할인.mp4", "<p>C++ & 50%2 = 본문</p>"};
+        for (const QString &value : values)
+            QTest::newRow(qPrintable(value)) << value;
+    }
+
+    void rawFormValuesRoundTrip()
+    {
+        QFETCH(QString, value);
+        server.route("POST", "/form", fakehttp::Reply::text("ok"));
+        QUrlQuery form;
+        addRawFormValue(form, QStringLiteral("pw"), value);
+        addRawFormValue(form, QStringLiteral("next"), QStringLiteral("after"));
+        httpPostForm(&manager, QUrl(server.url("/form")), form);
+        QCOMPARE(server.lastRequest().formFields(),
+                 (fakehttp::FieldList{{"pw", value}, {"next", "after"}}));
+    }
+
+    // The bytes that carry a form value: a raw value is encoded once; a value
+    // that its caller has percent-encoded on purpose goes out unchanged, so
+    // the server decodes it once back to the text.
     void formValues_data()
     {
         QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("preEncoded");
         QTest::addColumn<QByteArray>("wire");
         QTest::addColumn<QString>("received");
 
-        QTest::newRow("plus") << "a+b" << QByteArray("pw=a%2Bb") << "a+b";
-        QTest::newRow("blank") << "a b" << QByteArray("pw=a%20b") << "a b";
-        QTest::newRow("Korean") << "가" << QByteArray("pw=%EA%B0%80") << "가";
-        QTest::newRow("already encoded plus") << "%2B" << QByteArray("pw=%2B") << "+";
-        QTest::newRow("already encoded blank") << "x%20y" << QByteArray("pw=x%20y") << "x y";
-        QTest::newRow("ampersand") << "a&b" << QByteArray("pw=a%26b") << "a&b";
+        QTest::newRow("plus") << "a+b" << false << QByteArray("pw=a%2Bb") << "a+b";
+        QTest::newRow("blank") << "a b" << false << QByteArray("pw=a%20b") << "a b";
+        QTest::newRow("Korean") << "가" << false << QByteArray("pw=%EA%B0%80") << "가";
+        QTest::newRow("encoded-looking plus") << "%2B" << false << QByteArray("pw=%252B") << "%2B";
+        QTest::newRow("encoded-looking blank") << "x%20y" << false << QByteArray("pw=x%2520y") << "x%20y";
+        QTest::newRow("ampersand") << "a&b" << false << QByteArray("pw=a%26b") << "a&b";
+        QTest::newRow("pre-encoded plus") << "%2B" << true << QByteArray("pw=%2B") << "+";
+        QTest::newRow("pre-encoded blank") << "x%20y" << true << QByteArray("pw=x%20y") << "x y";
+        const QString title = QStringLiteral("제목 50% + 1");
+        QTest::newRow("pre-encoded title")
+            << QString::fromLatin1(QUrl::toPercentEncoding(title)) << true
+            << QByteArray("pw=") + QUrl::toPercentEncoding(title) << title;
     }
 
     void formValues()
     {
         QFETCH(QString, value);
+        QFETCH(bool, preEncoded);
         QFETCH(QByteArray, wire);
         QFETCH(QString, received);
         server.route("POST", "/form", fakehttp::Reply::text("ok"));
         QUrlQuery form;
-        form.addQueryItem(QStringLiteral("pw"), value);
+        if (preEncoded)
+            form.addQueryItem(QStringLiteral("pw"), value);
+        else
+            addRawFormValue(form, QStringLiteral("pw"), value);
 
         QCOMPARE(encodeFormBody(form), wire);
         httpPostForm(&manager, QUrl(server.url("/form")), form);

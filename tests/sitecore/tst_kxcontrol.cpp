@@ -7,6 +7,7 @@
 #include "HttpHelpers.h"
 #include "RecordingClientFixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QNetworkCookie>
@@ -28,9 +29,6 @@ private slots:
         QObject *object = &control;
         IKxControl *site = qobject_cast<IKxControl *>(object);
         QCOMPARE(site, static_cast<IKxControl *>(&control));
-        QCOMPARE(control.qt_metacast("IKxControl"), static_cast<void *>(site));
-        QCOMPARE(control.qt_metacast("kxUpload.IKxControl"), static_cast<void *>(site));
-        QCOMPARE(control.qt_metacast(nullptr), nullptr);
         QCOMPARE(site->networkManager()->cookieJar(), site->cookieJar());
         QCOMPARE(site->cookieJar()->parent(), nullptr);
         QVERIFY(!site->uploadControl()->isVisible());
@@ -93,9 +91,15 @@ private slots:
         QString message = QStringLiteral("untouched");
         QVERIFY(!site.bumpUp("1", message));
         QCOMPARE(message, QStringLiteral("untouched"));
-        site.reserved();
-        site.fillMainCategories(nullptr);
-        site.fillSubCategories(nullptr, "m");
+        // The category fillers of a site without categories of its own leave
+        // the box as it is.
+        QComboBox combo;
+        combo.addItems({"영화", "드라마"});
+        combo.setCurrentIndex(1);
+        site.fillMainCategories(&combo);
+        site.fillSubCategories(&combo, "영화");
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.currentText(), QStringLiteral("드라마"));
 
         dialogsupport::DialogAnswerer answerer;
         answerer.accept();

@@ -7,11 +7,21 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 const QString TarvexClass = QStringLiteral("{E09B2580-4DF3-4FF4-8060-7B4F7A8A9124}");
 const char *const UpLoad = "UpLoad(const QString&, const QString&, const QString&, const QString&)";
+
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
 } // namespace
 
 class UploadClientHostTest : public QObject {
@@ -42,7 +52,7 @@ private slots:
         QVERIFY(store.isRegistered("{114C5484-1C8F-46FE-AC4A-B3C74A322EA1}"));
     }
 
-    void setControlNeedsARegisteredProgram()
+    void setControlNeedsAProgramThatStarts()
     {
         RecordingClientFixture fixture;
         UploadClientHost host;
@@ -54,21 +64,37 @@ private slots:
         QVERIFY(!host.setControl(TarvexClass));
         QVERIFY(host.isNull());
 
+        // Executable by its mode, but no program image: the start fails at
+        // once and the host stays empty.
+        const QString notAProgram = fixture.logPath() + ".txt";
+        QFile text(notAProgram);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a program\n");
+        text.close();
+        QVERIFY(text.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(fixture.store().registerClient(TarvexClass, notAProgram));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("upload client did not start"));
+        QVERIFY(!host.setControl(TarvexClass));
+        QVERIFY(host.isNull());
+
         QVERIFY(fixture.registerClient(TarvexClass));
         QVERIFY(host.setControl(TarvexClass.toLower()));
         QVERIFY(!host.isNull());
+        QVERIFY(host.isClientRunning());
         QCOMPARE(host.control(), TarvexClass);
     }
 
-    void callsReachTheClientOnItsInput()
+    // One client for the host's life: every call is one line on its input,
+    // in order, and the client keeps running between calls.
+    void callsReachOneClientInOrder()
     {
         RecordingClientFixture fixture;
-        QVERIFY(fixture.registerClient(TarvexClass));
+        QVERIFY(fixture.registerShellClient(TarvexClass, "echo started >> \"$STARTS\"; exec \"$CLIENT\" --log \"$LOG\""));
         UploadClientHost host;
         host.setClassStore(fixture.store());
         QVERIFY(host.setControl(TarvexClass));
 
-        const QString pass = QStringLiteral("p a+s\"s&'; $(x)");
+        const QString pass = QStringLiteral("p a+s\"s&'; $(x) %41 비번");
         const QVariant result = host.dynamicCall(UpLoad, QVariant("seller"), QVariant(pass),
                                                  QVariant(""), QVariant("1234"));
         QVERIFY(!result.isValid());
@@ -76,8 +102,8 @@ private slots:
         host.dynamicCall("UpLoadInfo(const QString&, int, bool)", three);
         host.dynamicCall("UpLoadEnd()", QVariant("ignored"));
 
+        QTRY_COMPARE(fixture.calls().size(), 3);
         const QList<QJsonObject> calls = fixture.calls();
-        QCOMPARE(calls.size(), 3);
         QCOMPARE(calls[0]["method"].toString(), QStringLiteral("UpLoad"));
         QCOMPARE(calls[0]["signature"].toString(), QString::fromLatin1(UpLoad));
         QCOMPARE(calls[0]["arguments"].toArray(),
@@ -85,6 +111,95 @@ private slots:
         QCOMPARE(calls[1]["arguments"].toArray(), (QJsonArray{"a", 7, true}));
         QCOMPARE(calls[2]["method"].toString(), QStringLiteral("UpLoadEnd"));
         QCOMPARE(calls[2]["arguments"].toArray(), QJsonArray());
+        QCOMPARE(fixture.starts(), 1);
+        QVERIFY(host.isClientRunning());
+    }
+
+    // A client busy with earlier work takes its input late: the calls
+    // still return at once and the program's timers keep firing.
+    void aSleepingClientDoesNotHoldTheCaller()
+    {
+        RecordingClientFixture fixture;
+        QVERIFY(fixture.registerShellClient(TarvexClass, "sleep 3; exec \"$CLIENT\" --log \"$LOG\""));
+        UploadClientHost host;
+        host.setClassStore(fixture.store());
+        QVERIFY(host.setControl(TarvexClass));
+
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 5; ++i)
+            host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(""), QVariant(QString::number(i)));
+        QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 10, 1500);
+        QVERIFY(fixture.calls().isEmpty()); // still asleep
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.calls().size(), 5, 15000);
+        QCOMPARE(fixture.calls().last()["arguments"].toArray(), (QJsonArray{"u", "p", "", "4"}));
+    }
+
+    // A program that hands its items over and ends at once (the upload
+    // handler) loses no call: the client gets them all after the host is
+    // gone, in order, even more than its input takes at a time.
+    void aHostDestroyedAtOnceLosesNoCall_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<int>("size");
+        QTest::newRow("two calls") << "exec \"$CLIENT\" --log \"$LOG\"" << 2 << 10;
+        QTest::newRow("more than the input holds, client asleep")
+            << "sleep 1; exec \"$CLIENT\" --log \"$LOG\"" << 60 << 30000;
+    }
+    void aHostDestroyedAtOnceLosesNoCall()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, calls);
+        QFETCH(int, size);
+        RecordingClientFixture fixture;
+        QVERIFY(fixture.registerShellClient(TarvexClass, script));
+        QElapsedTimer clock;
+        clock.start();
+        {
+            UploadClientHost host;
+            host.setClassStore(fixture.store());
+            QVERIFY(host.setControl(TarvexClass));
+            for (int i = 0; i < calls; ++i)
+                host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(QString(size, 'x')),
+                                 QVariant(QString::number(i)));
+        }
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.calls().size(), calls, 20000);
+        const QList<QJsonObject> recorded = fixture.calls();
+        for (int i = 0; i < calls; ++i)
+            QCOMPARE(recorded[i]["arguments"].toArray().at(3).toString(), QString::number(i));
+    }
+
+    // A client that ends is reported through the host's error signal, and
+    // the next call starts it again.
+    void aClientThatEndsIsReportedAndStartedAgain()
+    {
+        RecordingClientFixture fixture;
+        QVERIFY(fixture.registerShellClient(
+            TarvexClass, "echo started >> \"$STARTS\"; IFS= read -r line; printf '%s\\n' \"$line\" >> \"$LOG\""));
+        UploadClientHost host;
+        host.setClassStore(fixture.store());
+        QVERIFY(host.setControl(TarvexClass));
+        QSignalSpy failures(&host, &UploadClientHost::exception);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("upload client has ended"));
+
+        host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(""), QVariant("1"));
+        QTRY_COMPARE(failures.size(), 1);
+        QVERIFY(!host.isClientRunning());
+        QVERIFY(!host.isNull());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("upload client has ended"));
+        host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(""), QVariant("2"));
+        QTRY_COMPARE(fixture.calls().size(), 2);
+        QCOMPARE(fixture.calls().last()["arguments"].toArray(), (QJsonArray{"u", "p", "", "2"}));
+        QCOMPARE(fixture.starts(), 2);
+        QTRY_COMPARE(failures.size(), 2);
     }
 
     void withoutAControlNothingIsCalled()
@@ -96,22 +211,39 @@ private slots:
         QVERIFY(!host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(""), QVariant("1")).isValid());
         QVERIFY(host.setControl(TarvexClass));
         host.clear();
+        QVERIFY(!host.isClientRunning());
         host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(""), QVariant("1"));
-        QVERIFY(fixture.calls().isEmpty());
+        // A marker through a client of its own: it is the only call logged.
+        QVERIFY(host.setControl(TarvexClass));
+        host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(""), QVariant("marker"));
+        QTRY_COMPARE(fixture.calls().size(), 1);
+        QCOMPARE(fixture.calls().first()["arguments"].toArray().at(3).toString(), QStringLiteral("marker"));
     }
 
-    void aBusyClientDoesNotHoldTheCaller()
+    // The log holds pass values: it is created 0600 in a 0700 folder of its
+    // own, and an older log is tightened.
+    void clientLogIsTheUsersAlone()
     {
         RecordingClientFixture fixture;
-        QVERIFY(fixture.store().registerClient(TarvexClass, "/bin/sleep", {"2"}));
-        UploadClientHost host;
-        host.setClassStore(fixture.store());
-        QVERIFY(host.setControl(TarvexClass));
-        host.setCallTimeoutMs(300);
-        QElapsedTimer clock;
-        clock.start();
-        host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(""), QVariant("1"));
-        QVERIFY(clock.elapsed() < 1800);
+        const QString folder = QFileInfo(fixture.logPath()).absolutePath() + "/new/calls";
+        const QString log = folder + "/calls.log";
+        const QString older = fixture.logPath();
+        QFile loose(older);
+        QVERIFY(loose.open(QIODevice::WriteOnly));
+        loose.close();
+        QVERIFY(::chmod(QFile::encodeName(older).constData(), 0644) == 0);
+
+        for (const QString &path : {log, older}) {
+            QProcess client;
+            client.start(RecordingClientFixture::clientProgram(), {"--log", path});
+            QVERIFY(client.waitForStarted(10000));
+            client.write(UploadClientHost::callLine(UpLoad, {"u", "secret", "", "1"}) + '\n');
+            client.closeWriteChannel();
+            QVERIFY(client.waitForFinished(10000));
+            QCOMPARE(client.exitCode(), 0);
+            QCOMPARE(modeOf(path), 0600);
+        }
+        QCOMPARE(modeOf(folder), 0700);
     }
 
     // The form that tools/run.sh uses: the client registers itself in the
@@ -128,9 +260,8 @@ private slots:
         UploadClientHost host; // the user's store
         QVERIFY(host.setControl(TarvexClass));
         host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant("0"), QVariant("9"));
-        const QList<QJsonObject> calls = fixture.calls();
-        QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls[0]["arguments"].toArray(), (QJsonArray{"u", "p", "0", "9"}));
+        QTRY_COMPARE(fixture.calls().size(), 1);
+        QCOMPARE(fixture.calls()[0]["arguments"].toArray(), (QJsonArray{"u", "p", "0", "9"}));
         QVERIFY(ClientClassStore().unregisterClient(TarvexClass));
     }
 };

@@ -104,10 +104,10 @@ private slots:
         content->subCateCode = QStringLiteral("C1010");
         QVERIFY(control->registerContent(content));
 
-        QFile log(callLog);
-        QVERIFY(log.open(QIODevice::ReadOnly));
+        // The client takes the call after registerContent has returned.
+        QTRY_VERIFY(fileContent(callLog).endsWith('\n'));
         const QJsonArray arguments =
-            QJsonDocument::fromJson(log.readAll().trimmed()).object().value("arguments").toArray();
+            QJsonDocument::fromJson(fileContent(callLog).trimmed()).object().value("arguments").toArray();
         QCOMPARE(arguments.size(), 4);
         QCOMPARE(arguments[0].toString(), context.userId);
         QVERIFY(!arguments[1].toString().isEmpty());

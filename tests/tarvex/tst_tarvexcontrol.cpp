@@ -6,7 +6,9 @@
 #include "ContentData.h"
 #include "DialogAnswerer.h"
 #include "FakeHttpServer.h"
+#include "HttpHelpers.h"
 #include "ImplementationConfig.h"
+#include "PromptCloseServer.h"
 #include "UploadClientHost.h"
 #include "kxwTarvexControl.h"
 
@@ -25,6 +27,9 @@ namespace {
 const QByteArray LoginPath = "/www/SellerApi/user_login/";
 const QByteArray RegisterPath = "/www/SellerUpload/upload_action";
 const QByteArray ImagePath = "/html/upload/file_uploader_html5_seller.php";
+// Texts as a user types them: "%" before two hex digits, "+", "&", "=", "#".
+const QString Title = QStringLiteral("할인 50%41 + 보너스 #1");
+const QString Body = QStringLiteral("<p>C++ & 50%25 off = 본문; 100%EB</p>");
 const QByteArray Registered =
     "{\"status\":\"200\",\"userid\":\"seller7\",\"userpw\":\"ticket-x\",\"cate1\":\"C10\",\"bbs_idx\":\"4711\"}";
 
@@ -79,10 +84,10 @@ private:
         auto content = QSharedPointer<CONTENT_DATA>::create();
         content->path = path;
         content->scanFiles();
-        content->title = QStringLiteral("제목 50%1 + 보너스");
+        content->title = Title;
         content->mainCateCode = QStringLiteral("C10");
         content->subCateCode = QStringLiteral("C1010");
-        content->body = QStringLiteral("<p>C++ & 50%2 = 본문</p>");
+        content->body = Body;
         return content;
     }
     static Fields registrationFields(const QString &cashBase, qint64 size, const QString &cash,
@@ -107,10 +112,10 @@ private:
                       {"filepath", backslashed(filePath)},
                       {"nfile_files", fileList},
                       {"filename", fileName},
-                      {"uploadTitle", QStringLiteral("제목 50%1 + 보너스")},
+                      {"uploadTitle", Title},
                       {"is_adult", adult ? "on" : ""},
                       {"upLoadNovelContents", ""},
-                      {"upLoadFileContents", QStringLiteral("<p>C++ & 50%2 = 본문</p>")}};
+                      {"upLoadFileContents", Body}};
     }
     void login(kxwTarvexControl &control, const QByteArray &cashBase = "700")
     {
@@ -128,16 +133,18 @@ private slots:
         QVERIFY(server.start());
         ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server.origin());
         storePath = dir.filePath(QStringLiteral("clients.ini"));
-        callLog = dir.filePath(QStringLiteral("calls.log"));
-        QVERIFY(ClientClassStore(storePath).registerClient(
-            QString::fromLatin1(kxwTarvexControl::UploadClientClassId),
-            QStringLiteral(TOOLS_DIR "/recording-upload-client"), {QStringLiteral("--log"), callLog}));
     }
+    // A log of its own per test: a client of an earlier test may still be
+    // finishing its calls.
     void init()
     {
         server.clearRoutes();
         server.clearRequests();
-        QFile::remove(callLog);
+        static int run = 0;
+        callLog = dir.filePath(QStringLiteral("calls-%1.log").arg(++run));
+        QVERIFY(ClientClassStore(storePath).registerClient(
+            QString::fromLatin1(kxwTarvexControl::UploadClientClassId),
+            QStringLiteral(TOOLS_DIR "/recording-upload-client"), {QStringLiteral("--log"), callLog}));
     }
 
     void identity()
@@ -157,7 +164,8 @@ private slots:
                      fakehttp::Reply::json("{\"status\":\"200\",\"nickname\":\"  데모 \\n  판매자 \"}"));
         kxwTarvexControl control;
         QString nickname, message = QStringLiteral("untouched");
-        QVERIFY(control.login(QStringLiteral("me+1@example.com"), QStringLiteral("p&w=+ %1"), nickname, message));
+        const QString password = QStringLiteral("pass%20word&pw%41=+ %1#;%");
+        QVERIFY(control.login(QStringLiteral("me+1%41@example.com"), password, nickname, message));
         QCOMPARE(nickname, QStringLiteral("데모 판매자"));
         QCOMPARE(message, QStringLiteral("untouched"));
 
@@ -166,7 +174,7 @@ private slots:
         QCOMPARE(request.path, LoginPath);
         QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8"));
         QCOMPARE(request.formFields(),
-                 (Fields{{"method", "login"}, {"user_email", "me+1@example.com"}, {"user_pass", "p&w=+ %1"}}));
+                 (Fields{{"method", "login"}, {"user_email", "me+1%41@example.com"}, {"user_pass", password}}));
     }
 
     void loginFailures_data()
@@ -177,10 +185,15 @@ private slots:
                                       << QStringLiteral("비밀번호 오류");
         QTest::newRow("message array") << QByteArray("{\"status\":\"500\",\"message\":[\"하나\",\"둘\"]}")
                                        << QStringLiteral("before:하나\n둘\n");
+        // Without a message of the site's own, the message says that the
+        // answer could not be read.
         QTest::newRow("status as number") << QByteArray("{\"status\":200,\"nickname\":\"x\"}")
-                                          << QStringLiteral("before:");
-        QTest::newRow("no status") << QByteArray("{\"nickname\":\"x\"}") << QStringLiteral("before:");
-        QTest::newRow("not JSON") << QByteArray("<html>") << QStringLiteral("before:");
+                                          << unreadableReplyMessage();
+        QTest::newRow("no status") << QByteArray("{\"nickname\":\"x\"}") << unreadableReplyMessage();
+        QTest::newRow("error page") << QByteArray("<html>502 Bad Gateway</html>") << unreadableReplyMessage();
+        QTest::newRow("broken JSON") << QByteArray("{\"status\":\"401\",\"message\":\"x") << unreadableReplyMessage();
+        QTest::newRow("empty body") << QByteArray() << unreadableReplyMessage();
+        QTest::newRow("empty message") << QByteArray("{\"status\":\"401\",\"message\":\"\"}") << unreadableReplyMessage();
     }
     // A failed login returns the message and keeps the earlier login's
     // values, which the next registration still sends.
@@ -207,8 +220,8 @@ private slots:
     void registersFolderItem()
     {
         const QByteArray a(1500, 'a'), b(300, 'b');
-        const QString folder = QFileInfo(write(QStringLiteral("50%3 set/a%1.mp4"), a)).absolutePath();
-        write(QStringLiteral("50%3 set/sub/b c.txt"), b);
+        const QString folder = QFileInfo(write(QStringLiteral("할인 50%41 set/a%2B%1.mp4"), a)).absolutePath();
+        write(QStringLiteral("할인 50%41 set/sub/b c%20d.txt"), b);
         server.route("POST", RegisterPath, fakehttp::Reply::json(Registered));
 
         auto control = newControl();
@@ -221,17 +234,17 @@ private slots:
         const QString root = backslashed(folder);
         const QString list = QStringList{
             "-1||-1||" + root + "||-1",
-            root + "||300||" + root + "\\sub\\b c.txt||" + md5(b),
-            root + "||1500||" + root + "\\a%1.mp4||" + md5(a),
+            root + "||300||" + root + "\\sub\\b c%20d.txt||" + md5(b),
+            root + "||1500||" + root + "\\a%2B%1.mp4||" + md5(a),
         }.join("<>");
         const fakehttp::Request request = server.requestsTo(RegisterPath).last();
         QCOMPARE(request.formFields(),
-                 registrationFields("700", 1800, "10", folder, list, "50%3 set", true));
+                 registrationFields("700", 1800, "10", folder, list, "할인 50%41 set", true));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8"));
         QVERIFY(request.cookies().contains(qMakePair(QByteArray("sid"), QByteArray("s3cr3t"))));
 
+        QTRY_COMPARE(recordedCalls().size(), 1);
         const QList<QJsonObject> calls = recordedCalls();
-        QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().value("method").toString(), QStringLiteral("UpLoad"));
         QCOMPARE(calls.first().value("arguments").toArray(),
                  (QJsonArray{"seller7", "ticket-x", "C10", "4711"}));
@@ -253,15 +266,15 @@ private slots:
 
         // A single file: one entry whose size is the item's total size.
         const QByteArray movie(3000, 'm');
-        const QString file = write(QStringLiteral("v/50%3.mp4"), movie);
+        const QString file = write(QStringLiteral("v/100%EB 50%41.mp4"), movie);
         QVERIFY(control->registerContent(item(file)));
         QCOMPARE(server.requestsTo(RegisterPath).last().formFields(),
                  registrationFields("0", 3000, "10", file,
-                                    "-1||3000||" + backslashed(file) + "||" + md5(movie), "50%3.mp4", false));
+                                    "-1||3000||" + backslashed(file) + "||" + md5(movie), "100%EB 50%41.mp4", false));
 
         // A numeric board number reaches the client as an empty value.
+        QTRY_COMPARE(recordedCalls().size(), 2);
         const QList<QJsonObject> calls = recordedCalls();
-        QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.last().value("arguments").toArray(), (QJsonArray{"u", "p", "c", ""}));
     }
 
@@ -285,7 +298,10 @@ private slots:
         QTest::newRow("message array") << QByteArray("{\"status\":\"400\",\"message\":[\"제목 없음\",\"분류 없음\"]}")
                                        << QStringLiteral("제목 없음\n분류 없음\n");
         QTest::newRow("message text") << QByteArray("{\"status\":\"201\",\"message\":\"중복\"}") << QStringLiteral("중복");
-        QTest::newRow("empty reply") << QByteArray() << QString();
+        QTest::newRow("empty reply") << QByteArray() << unreadableReplyMessage();
+        QTest::newRow("error page") << QByteArray("<html><body>500</body></html>") << unreadableReplyMessage();
+        QTest::newRow("broken JSON") << QByteArray("{\"status\":\"200\",") << unreadableReplyMessage();
+        QTest::newRow("refused without message") << QByteArray("{\"status\":\"400\"}") << unreadableReplyMessage();
     }
     void refusedRegistrationShowsTheSiteMessage()
     {
@@ -298,7 +314,11 @@ private slots:
         QVERIFY(!control->registerContent(item(write(QStringLiteral("r/x.mp4"), "x"))));
         QCOMPARE(answerer.messages(), QStringList{alert});
         QVERIFY(answerer.errors().isEmpty());
-        QVERIFY(recordedCalls().isEmpty());
+        // Calls reach the client in order: a marker after the refusal is
+        // the first and only call it gets.
+        control->uploadItem(QStringLiteral("u"), QStringLiteral("p"), QString(), QStringLiteral("marker"));
+        QTRY_COMPARE(recordedCalls().size(), 1);
+        QCOMPARE(recordedCalls().first().value("arguments").toArray().at(3).toString(), QStringLiteral("marker"));
     }
 
     // Without an upload client nothing is registered on the site.
@@ -319,9 +339,24 @@ private slots:
         auto control = newControl();
         QVERIFY(control->initUploadControl());
         control->uploadItem(QStringLiteral("u1"), QStringLiteral("p1"), QString(), QStringLiteral("item-9"));
+        QTRY_COMPARE(recordedCalls().size(), 1);
         const QList<QJsonObject> calls = recordedCalls();
-        QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().value("arguments").toArray(), (QJsonArray{"u1", "p1", "", "item-9"}));
+    }
+
+    // The upload handler's way: a control of its own, one call per item,
+    // and the program ends at once. Every item still reaches the client.
+    void handlerItemsReachTheClientAfterTheControlIsGone()
+    {
+        {
+            auto control = newControl();
+            QVERIFY(control->initUploadControl());
+            control->uploadItem(QStringLiteral("u1"), QStringLiteral("p%41"), QString(), QStringLiteral("item-1"));
+            control->uploadItem(QStringLiteral("u1"), QStringLiteral("p%41"), QString(), QStringLiteral("item-2"));
+        }
+        QTRY_COMPARE(recordedCalls().size(), 2);
+        QCOMPARE(recordedCalls()[0].value("arguments").toArray(), (QJsonArray{"u1", "p%41", "", "item-1"}));
+        QCOMPARE(recordedCalls()[1].value("arguments").toArray(), (QJsonArray{"u1", "p%41", "", "item-2"}));
     }
 
     // The image goes as the raw body with its headers; the fragment comes
@@ -378,6 +413,44 @@ private slots:
         timer.start();
         QCOMPARE(control->uploadImage(write(QStringLiteral("img/a.png"), "png")), QString());
         QVERIFY(timer.elapsed() >= 100);
+    }
+
+    // A reply without a length ends when the server closes the connection;
+    // the body stays readable until then, upload after upload.
+    void imageUploadsSurviveAReplyEndedByClose()
+    {
+        fakehttp::Reply reply = fakehttp::Reply::json(
+            "{\"status\":\"200\",\"image_url\":\"/upload/a.png\",\"file_name\":\"a\"}");
+        reply.endByClose = true;
+        server.route("POST", ImagePath, reply);
+        const QByteArray image(70000, 'i');
+        const QString path = write(QStringLiteral("img/big.png"), image);
+        auto control = newControl();
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(control->uploadImage(path).contains(QLatin1String("src=\"/upload/a.png\"")),
+                     qPrintable(QString::number(i)));
+        QCOMPARE(server.requestsTo(ImagePath).size(), 10);
+        QCOMPARE(server.lastRequest().body, image);
+    }
+
+    // The same against a server that answers the moment the body is in:
+    // the network layer then still reads the body in the pause after the
+    // reply has finished.
+    void imageUploadsSurviveAPromptReplyEndedByClose()
+    {
+        PromptCloseServer prompt("{\"status\":\"200\",\"image_url\":\"https://i/a.png\",\"file_name\":\"a\"}");
+        QVERIFY(prompt.start());
+        ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), prompt.origin());
+        const QByteArray image(100, 'p');
+        const QString path = write(QStringLiteral("img/small.png"), image);
+        auto control = newControl();
+        int uploaded = 0;
+        for (int i = 0; i < 50; ++i)
+            uploaded += control->uploadImage(path).isEmpty() ? 0 : 1;
+        ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server.origin());
+        QCOMPARE(uploaded, 50);
+        // The network layer may send a request again after such a close.
+        QVERIFY(prompt.bodies().count(image) >= 50);
     }
 
     void imageNameWithLineBreakIsNoRawHeader()

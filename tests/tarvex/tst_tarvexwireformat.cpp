@@ -93,8 +93,21 @@ private slots:
             << "<div style=\"padding:5px;\"><img width=\"100%\" title=\"x&quot;&gt;&lt;script&gt;1&lt;/script&gt;.jpg\" src=\"http://img.example/a.jpg?x=1&amp;y=&quot;2&quot;\"></div>";
         QTest::newRow("javascript address") << "a.jpg" << "javascript:alert(1)" << "";
         QTest::newRow("data address") << "a.jpg" << "data:image/png;base64,AAAA" << "";
-        QTest::newRow("relative address") << "a.jpg" << "/u/a.jpg" << "";
+        QTest::newRow("file address") << "a.jpg" << "file:///etc/passwd" << "";
+        QTest::newRow("script address with blanks") << "a.jpg" << "  JavaScript:alert(1)" << "";
+        QTest::newRow("script address split by a tab") << "a.jpg" << "java\tscript:alert(1)" << "";
         QTest::newRow("empty address") << "a.jpg" << "" << "";
+        QTest::newRow("host without scheme") << "a.jpg" << "///a.jpg" << "";
+        // The editor page resolves a relative address against its own.
+        QTest::newRow("path address")
+            << "a.jpg" << "/upload/a.png?x=1&y=2"
+            << "<div style=\"padding:5px;\"><img width=\"100%\" title=\"a.jpg\" src=\"/upload/a.png?x=1&amp;y=2\"></div>";
+        QTest::newRow("relative path")
+            << "a.jpg" << "upload/a.png"
+            << "<div style=\"padding:5px;\"><img width=\"100%\" title=\"a.jpg\" src=\"upload/a.png\"></div>";
+        QTest::newRow("scheme-relative address")
+            << "a.jpg" << "//img.example/a.png"
+            << "<div style=\"padding:5px;\"><img width=\"100%\" title=\"a.jpg\" src=\"//img.example/a.png\"></div>";
     }
     void imageFragment()
     {

@@ -19,6 +19,8 @@ private slots:
     void fetchReadsDocumentFromUpdateHost();
     void fetchFailures_data();
     void fetchFailures();
+    void fetchSendsTheSharedRequestHeaders();
+    void fetchBoundIsSettable();
 };
 
 void TestVersionCheck::decision_data()
@@ -137,6 +139,44 @@ void TestVersionCheck::fetchFailures()
     QVERIFY(body.isEmpty());
     QVERIFY(clock.elapsed() < 3000);
     QCOMPARE(versioncheck::decide(body, "N", 0).action, Action::Continue);
+}
+
+// The fetch is the shared GET helper's request: its user agent, content type
+// and cache bypass, and it follows a safe redirect.
+void TestVersionCheck::fetchSendsTheSharedRequestHeaders()
+{
+    fakehttp::Server server;
+    QVERIFY(server.start());
+    server.route("GET", "/old/version.json", fakehttp::Reply::redirect("/yomdar/version.json"));
+    server.route("GET", "/yomdar/version.json", fakehttp::Reply::json("{\"update_version\":\"7\"}"));
+    QNetworkAccessManager manager;
+    QCOMPARE(versioncheck::fetchVersionDocument(manager, QUrl(server.url("/old/version.json")), 3000),
+             QByteArray("{\"update_version\":\"7\"}"));
+    QCOMPARE(server.lastRequest().path, QByteArray("/yomdar/version.json"));
+    const fakehttp::Request request = server.requestsTo("/old/version.json").value(0);
+    QCOMPARE(request.header("User-Agent"),
+             QByteArray("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; WOW64; Trident/4.0; SLCC1)"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8"));
+    QCOMPARE(manager.redirectPolicy(), QNetworkRequest::ManualRedirectPolicy); // the caller's, restored
+}
+
+// The default bound of 8 s can be shortened for tests of a whole start.
+void TestVersionCheck::fetchBoundIsSettable()
+{
+    QCOMPARE(versioncheck::fetchTimeoutMs(), versioncheck::DefaultFetchTimeoutMs);
+    fakehttp::Server server;
+    QVERIFY(server.start());
+    fakehttp::Reply stalled = fakehttp::Reply::json("{}");
+    stalled.neverAnswer = true;
+    server.route("GET", "/yomdar/version.json", stalled);
+    versioncheck::setFetchTimeoutMs(250);
+    QNetworkAccessManager manager;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no answer within 250 ms"));
+    QVERIFY(versioncheck::fetchVersionDocument(manager, QUrl(server.url("/yomdar/version.json"))).isEmpty());
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    versioncheck::setFetchTimeoutMs(versioncheck::DefaultFetchTimeoutMs);
 }
 
 QTEST_GUILESS_MAIN(TestVersionCheck)

@@ -73,6 +73,7 @@ struct Reply {
     bool neverAnswer = false;       // read the request, then send nothing (until the server stops)
     qint64 closeAfterBodyBytes = -1; // close the connection after that many body bytes (>= 0)
     qint64 declaredLength = -1;     // Content-Length to announce instead of body.size() (short bodies)
+    bool endByClose = false;        // no length at all: the body ends when the connection closes
 
     Reply &header(const QByteArray &name, const QByteArray &value);
     static Reply text(const QByteArray &body, int status = 200,

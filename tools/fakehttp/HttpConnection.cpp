@@ -320,7 +320,8 @@ void HttpConnection::play(const Reply &reply)
     const bool brokenOff = truncated || (reply.declaredLength >= 0 && !reply.chunked
                                          && reply.declaredLength != body.size() && !bodyless);
     const bool replyAsksClose = hasToken(replyHeader(reply, "Connection"), "close");
-    closeWhenDone = !keepAlive || replyAsksClose || brokenOff;
+    const bool endByClose = reply.endByClose && !reply.chunked && !bodyless;
+    closeWhenDone = !keepAlive || replyAsksClose || brokenOff || endByClose;
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                       + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
@@ -329,7 +330,7 @@ void HttpConnection::play(const Reply &reply)
     if (reply.chunked) {
         if (!replyHas(reply, "Transfer-Encoding"))
             head += "Transfer-Encoding: chunked\r\n";
-    } else if (!replyHas(reply, "Content-Length") && reply.status != 204 && reply.status != 304
+    } else if (!endByClose && !replyHas(reply, "Content-Length") && reply.status != 204 && reply.status != 304
                && !(reply.status >= 100 && reply.status < 200)) {
         head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     }

@@ -1,8 +1,9 @@
 #include "VersionFetch.h"
 
+#include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 
-#include <QEventLoop>
+#include <QAtomicInt>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,35 +24,60 @@ QUrl installerUrl()
                                                 QStringLiteral("/yomdar/tarvex_ym_setup.exe"));
 }
 
+namespace {
+QAtomicInt fetchTimeout(DefaultFetchTimeoutMs);
+} // namespace
+
+int fetchTimeoutMs()
+{
+    return fetchTimeout.loadRelaxed();
+}
+
+void setFetchTimeoutMs(int milliseconds)
+{
+    fetchTimeout.storeRelaxed(qMax(1, milliseconds));
+}
+
 QByteArray fetchVersionDocument(QNetworkAccessManager &manager, const QUrl &url, int timeoutMs)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = manager.get(request);
+    // The shared GET helper sends the request (its headers, cache bypass and
+    // transfer limit); around it, this fetch follows safe redirects, learns
+    // how the reply ended and bounds the whole wait.
+    const QNetworkRequest::RedirectPolicy callerPolicy = manager.redirectPolicy();
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 
-    QEventLoop loop;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+    const QMetaObject::Connection outcome = QObject::connect(
+        &manager, &QNetworkAccessManager::finished, [&](QNetworkReply *reply) {
+            error = reply->error();
+            errorText = reply->errorString();
+        });
+    bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
         timedOut = true;
-        reply->abort();
+        for (QNetworkReply *reply : manager.findChildren<QNetworkReply *>()) {
+            if (!reply->isFinished())
+                reply->abort();
+        }
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
+    const QString text = httpGet(&manager, url);
+    deadline.stop();
+    QObject::disconnect(outcome);
+    manager.setRedirectPolicy(callerPolicy);
 
-    QByteArray body;
-    if (timedOut)
+    if (timedOut) {
         qWarning() << "version document: no answer within" << timeoutMs << "ms from" << url.host();
-    else if (reply->error() != QNetworkReply::NoError)
-        qWarning() << "version document:" << reply->errorString();
-    else
-        body = reply->readAll();
-    reply->deleteLater();
-    return body;
+        return QByteArray();
+    }
+    if (error != QNetworkReply::NoError) {
+        qWarning() << "version document:" << errorText;
+        return QByteArray();
+    }
+    return text.toUtf8();
 }
 
 } // namespace versioncheck
