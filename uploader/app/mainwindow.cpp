@@ -26,8 +26,8 @@ const char *TitleBarStyle =
     "QPushButton { border: none; background-color: transparent; }"
     "#minimizeButton:hover, #maximizeButton:hover { background-color: #80c7c7c7; }"
     "#minimizeButton:pressed, #maximizeButton:pressed { background-color: #80808080; }"
-    "#closeButton:hover { background-color: #e81123; icon: url(:/images/button_close_white.svg); }"
-    "#closeButton:pressed { background-color: #8c0a15; icon: url(:/images/button_close_white.svg); }";
+    "#closeButton:hover { background-color: #e81123; }"
+    "#closeButton:pressed { background-color: #8c0a15; }";
 } // namespace
 
 void centerWindow(QWidget *widget, QWidget *parent)
@@ -61,6 +61,8 @@ mainwindow::mainwindow(QWidget *parent, Qt::WindowFlags flags)
     QIcon maximizeIcon(QStringLiteral(":/images/button_maximize_black.svg"));
     maximizeIcon.addFile(QStringLiteral(":/images/button_restore_black.svg"), QSize(), QIcon::Normal, QIcon::On);
     titleBar->maximizeButton->setIcon(maximizeIcon);
+    // White on the red of a hovered or pressed close button.
+    titleBar->closeButton->setHoverIcon(QIcon(QStringLiteral(":/images/button_close_white.svg")));
     setMenuWidget(titleBarWidget);
 
     setWindowTitle(windowTitleText());
