@@ -13,7 +13,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
@@ -144,21 +143,7 @@ void mainwindow::changeEvent(QEvent *event)
 void mainwindow::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
-    if (windowState() != Qt::WindowNoState || Utilities::isWin11OrGreater())
-        return;
-    // The thin border that older systems do not draw around a frameless window.
-    const qreal t = visibleFrameBorderThickness(this);
-    const qreal w = width();
-    const qreal h = height();
-    QPainter painter(this);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Qt::black, t, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.drawLine(QLineF(0, 0, w, 0));
-    painter.drawLine(QLineF(w - t, 0, w - t, h));
-    painter.drawLine(QLineF(w, h - t, 0, h - t));
-    painter.drawLine(QLineF(0, h, 0, 0));
-    painter.restore();
+    paintVisibleFrameBorder(this, Qt::black);
 }
 
 void mainwindow::showEvent(QShowEvent *event)
