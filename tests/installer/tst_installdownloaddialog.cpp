@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -243,6 +244,37 @@ private slots:
                      qPrintable(QStringLiteral("value %1, on screen %2")
                                     .arg(bar(dialog)->value())
                                     .arg(filledShareOnScreen(dialog))));
+    }
+
+    // The uploader's application sheet styles its main window's "titleLabel";
+    // the dialog's own title keeps to the card's left edge all the same.
+    void titleAlignsUnderTheApplicationSheet()
+    {
+        QFile mainWindowSheet(QStringLiteral(SOURCE_DIR "/resources/qss/stylesheet/mainwindow.qss"));
+        QVERIFY(mainWindowSheet.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(mainWindowSheet.readAll()));
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        fakehttp::Reply silent;
+        silent.neverAnswer = true;
+        server.route("GET", "/setup.exe", silent);
+        InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The first column with ink, in dialog coordinates.
+        const auto inkStart = [&dialog](const char *name) {
+            QLabel *label = dialog.findChild<QLabel *>(QString::fromLatin1(name));
+            const QImage image = label->grab().toImage();
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (qGray(image.pixel(x, y)) < 160)
+                        return label->mapTo(&dialog, QPoint(qFloor(x / image.devicePixelRatio()), 0)).x();
+            return -1;
+        };
+        QVERIFY(inkStart("messageLabel") > 0);
+        QVERIFY2(qAbs(inkStart("titleLabel") - inkStart("messageLabel")) <= 2,
+                 qPrintable(QStringLiteral("title at %1, message at %2")
+                                .arg(inkStart("titleLabel"))
+                                .arg(inkStart("messageLabel"))));
     }
 
     void unknownLengthShowsBusyBar()
