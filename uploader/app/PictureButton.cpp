@@ -2,7 +2,6 @@
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <QtMath>
 
 PictureButton::PictureButton(QWidget *parent) : QPushButton(parent) {}
 

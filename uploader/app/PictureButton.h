@@ -15,7 +15,6 @@ public:
     // The icon shown instead of the normal one while the button is hovered
     // or pressed; none by default.
     void setHoverIcon(const QIcon &icon);
-    QIcon hoverIcon() const { return hover; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
