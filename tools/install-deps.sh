@@ -17,8 +17,8 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl
   # the desktop launcher that tests a URL-scheme registration (gio)
   libglib2.0-bin
-  # headless GUI runs and screenshots
-  xvfb xauth x11-apps x11-utils imagemagick
+  # headless GUI runs and screenshots, with a window manager as a desktop has
+  xvfb xauth x11-apps x11-utils imagemagick openbox
   # benchmark
   ffmpegthumbnailer
   # font subsetting for the embedded fonts
@@ -37,5 +37,11 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt or dpkg run (an unattended upgrade, a second build) holds the
+# package manager's lock: wait for it instead of failing at once.
+apt_options=(-o DPkg::Lock::Timeout="${APT_LOCK_TIMEOUT:-900}")
+echo "install-deps: installing ${#missing[@]} packages: ${missing[*]}"
+echo "install-deps: updating the package lists (waiting for a busy package manager if need be)"
+"${sudo_cmd[@]}" apt-get "${apt_options[@]}" update
+"${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y --no-install-recommends "${missing[@]}"
+echo "install-deps: done"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs, builds and starts the uploader against the local stand-in site.
 # The stand-in runs in the background for as long as this script does; the
-# programs' config.ini in the output folder is pointed at it. Arguments are
-# passed to the uploader. BUILD_DIR overrides the build folder, STANDIN_PORT
-# the stand-in's port (default 8123).
+# [hosts] of the programs' config.ini in the output folder are pointed at it
+# (every other line is kept). The demo runs under a profile folder of its own
+# inside the build folder (HOME and XDG folders: settings, cookies, caches
+# and the upload-client registration), never with the user's own settings.
+# Arguments are passed to the uploader. BUILD_DIR overrides the build folder,
+# STANDIN_PORT the stand-in's port (default 8123).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
@@ -11,9 +14,18 @@ port=${STANDIN_PORT:-8123}
 out=$build/out
 tools=$build/tools
 data=$build/standin-data
+profile=$build/run-profile
 upload_client_class='{E09B2580-4DF3-4FF4-8060-7B4F7A8A9124}'
 
 BUILD_DIR=$build bash "$here/tools/build.sh"
+
+# The demo's own settings, cookies, caches and upload-client registration;
+# kept between runs, so a remembered login stays remembered.
+export HOME=$profile/home XDG_CONFIG_HOME=$profile/home/.config XDG_CACHE_HOME=$profile/home/.cache \
+       XDG_DATA_HOME=$profile/home/.local/share XDG_RUNTIME_DIR=$profile/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$profile" "$XDG_RUNTIME_DIR"
+echo "run: the demo's profile (settings, cookies, upload-client registration): $profile"
 
 mkdir -p "$data"
 standin_log=$data/standin.log
@@ -60,8 +72,13 @@ if [ -x "$uploader" ]; then
   fi
   launch=("$uploader" "$@")
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "run: no display; running under xvfb-run"
-    launch=(xvfb-run -a "${launch[@]}")
+    # The window needs at least 1640 x 940; a window manager places windows
+    # as on a desktop. The one line tells how to look at the hidden screen.
+    echo "run: no display; running under xvfb-run on a 1920x1080 screen at 96 dpi"
+    launch=(xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" bash -c '
+      if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & fi
+      echo "run: to watch it: XAUTHORITY=$XAUTHORITY xwd -display $DISPLAY -root -silent | convert xwd:- png:run-screen.png"
+      exec "$@"' run-under-xvfb "${launch[@]}")
   fi
   status=0
   "${launch[@]}" || status=$?

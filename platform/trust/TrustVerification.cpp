@@ -1,7 +1,5 @@
 #include "TrustVerification.h"
 
-#include "ImplementationConfig.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <cctype>
@@ -79,10 +77,9 @@ TrustResult verifyFileTrust(const QString &path, const QByteArray &expectedSigne
     return result;
 }
 
-QByteArray configuredInstallerSigner()
+QByteArray signerKeyFromHex(const QString &text)
 {
-    const QByteArray hex =
-        ImplementationConfig::instance().value(QString::fromLatin1(InstallerSignerSetting)).toLatin1();
+    const QByteArray hex = text.toLatin1();
     if (hex.size() != KeySize * 2)
         return QByteArray();
     for (char c : hex) {
@@ -92,9 +89,9 @@ QByteArray configuredInstallerSigner()
     return QByteArray::fromHex(hex);
 }
 
-TrustResult verifyInstallerTrust(const QString &path)
+TrustResult verifyInstallerTrust(const QString &path, const QString &expectedSignerHex)
 {
-    return verifyFileTrust(path, configuredInstallerSigner());
+    return verifyFileTrust(path, signerKeyFromHex(expectedSignerHex));
 }
 
 QString trustResultName(TrustResult result)

@@ -8,8 +8,8 @@
 //   payload (the installer itself, any length)
 //   signature: 64 bytes, Ed25519 (RFC 8032, pure) over the payload bytes
 //   magic: the 8 ASCII bytes "TVXSIG01"
-// The expected signer is the raw 32-byte Ed25519 public key, written as 64
-// hexadecimal digits in the implementation setting "security/installer_signer".
+// The expected signer is the raw 32-byte Ed25519 public key, given by the
+// caller as 64 hexadecimal digits.
 
 #include <QByteArray>
 #include <QString>
@@ -27,16 +27,16 @@ inline constexpr int SignatureSize = 64;
 inline constexpr const char SignatureMagic[] = "TVXSIG01";
 inline constexpr int SignatureMagicSize = 8;
 inline constexpr int SignatureTrailerSize = SignatureSize + SignatureMagicSize;
-inline constexpr const char *InstallerSignerSetting = "security/installer_signer";
 
 // Checks the file against the expected signer (raw 32-byte public key).
 TrustResult verifyFileTrust(const QString &path, const QByteArray &expectedSignerKey);
-// Checks the file against the signer of "security/installer_signer".
-TrustResult verifyInstallerTrust(const QString &path);
+// Checks the file against the signer given as 64 hexadecimal digits; an
+// empty or malformed text trusts nothing.
+TrustResult verifyInstallerTrust(const QString &path, const QString &expectedSignerHex);
 
-// The configured signer key, decoded from hexadecimal; empty when it is
-// unset or malformed.
-QByteArray configuredInstallerSigner();
+// The signer key decoded from 64 hexadecimal digits; empty when the text is
+// empty or malformed.
+QByteArray signerKeyFromHex(const QString &hex);
 // Readable name of a result, for the log.
 QString trustResultName(TrustResult result);
 

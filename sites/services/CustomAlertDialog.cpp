@@ -4,7 +4,6 @@
 #include "ui_CustomAlertDialog.h"
 
 #include <QKeyEvent>
-#include <QPainter>
 #include <QWindow>
 #include <QtDebug>
 
@@ -56,31 +55,13 @@ void CustomAlertDialog::keyPressEvent(QKeyEvent *event)
 void CustomAlertDialog::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    // Systems before Windows 11 draw no border around a frameless window.
-    if (windowState() != Qt::WindowNoState || Utilities::isWin11OrGreater())
-        return;
-    const qreal t = visibleFrameBorderThickness(this);
-    const qreal w = width();
-    const qreal h = height();
-    const QLineF lines[] = {
-        {0, 0, w, 0},
-        {w - t, 0, w - t, h},
-        {w, h - t, 0, h - t},
-        {0, h, 0, 0},
-    };
     QColor color = Qt::black;
     if (!isActiveWindow())
         color = Qt::darkGray;
     else if (const int area = Utilities::getColorizationArea();
              area == Utilities::TitleBar_WindowBorder || area == Utilities::All)
         color = Utilities::getColorizationColor();
-
-    QPainter painter(this);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(QBrush(color), t, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.drawLines(lines, 4);
-    painter.restore();
+    paintVisibleFrameBorder(this, color);
 }
 
 void CustomAlertDialog::showEvent(QShowEvent *event)

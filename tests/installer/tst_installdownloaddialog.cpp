@@ -10,17 +10,24 @@
 #include "TrustVerification.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
 const QString NetworkFailure =
     QStringLiteral("설치 파일을 내려받지 못했습니다.\n네트워크 상태를 확인한 뒤 다시 시도해 주세요.");
 const QString InvalidFile = QStringLiteral("내려받은 설치 파일이 올바르지 않습니다.\n다시 시도해 주세요.");
+// The pause before the start where a test does not measure it.
+constexpr int QuickDelayMs = 50;
 const QString CannotSave = QStringLiteral("임시 폴더에 설치 파일을 저장할 수 없습니다.\n다시 시도해 주세요.");
 } // namespace
 
@@ -56,6 +63,46 @@ private:
         QVERIFY(buttonRow(d)->isVisible());
     }
 
+    // The filled share of the bar as the window shows it on the screen (a
+    // fresh rendering of the widget would not show a repaint that never
+    // reached the screen).
+    static double filledShareOnScreen(InstallDownloadDialog &d)
+    {
+        const QImage shot = d.windowHandle()->screen()->grabWindow(d.winId()).toImage();
+        const qreal ratio = d.devicePixelRatioF();
+        QProgressBar *b = bar(d);
+        const QRect area(b->mapTo(&d, QPoint(0, 0)), b->size());
+        const int y = qRound((area.top() + area.height() / 2.0) * ratio);
+        const int left = qCeil(area.left() * ratio);
+        const int right = qFloor((area.right() + 1) * ratio) - 1;
+        int filled = 0;
+        for (int x = left; x <= right; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qAbs(c.red() - 0x4F) + qAbs(c.green() - 0x7A) + qAbs(c.blue() - 0xFA) < 40)
+                ++filled;
+        }
+        return double(filled) / (right - left + 1);
+    }
+
+    // Proves that the dialog under test starts nothing: a witness dialog,
+    // made after it with the same pause and a download that ends no sooner,
+    // runs to its start. A start that should have been called off would
+    // come first.
+    void expectOnlyTheWitnessStarts(const fakehttp::Reply &download, int installDelayMs)
+    {
+        fakehttp::Reply witnessDownload = download;
+        witnessDownload.status = 200;
+        witnessDownload.body = signedInstaller(QByteArray(qMax(download.body.size(), 1000), 'w'));
+        server.route("GET", "/witness.exe", witnessDownload);
+        InstallDownloadDialog witness(QUrl(server.url("/witness.exe")), QString());
+        witness.setInstallDelay(installDelayMs);
+        witness.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().program, witness.filePath());
+        QDir(QFileInfo(witness.filePath()).absolutePath()).removeRecursively();
+    }
+
 private:
     void interceptStarts()
     {
@@ -78,7 +125,7 @@ private slots:
     }
     void init()
     {
-        ImplementationConfig::instance().setValue(QString::fromLatin1(platform::InstallerSignerSetting),
+        ImplementationConfig::instance().setValue(QString::fromLatin1(InstallDownloadDialog::InstallerSignerSetting),
                                                   QString::fromLatin1(signer.publicKey.toHex()));
         server.clearRoutes();
         server.clearRequests();
@@ -147,10 +194,15 @@ private slots:
         QCOMPARE(bar(dialog)->value(), match.captured(1).toInt());
 
         QTRY_COMPARE(text(dialog, "statusLabel"), QStringLiteral("설치를 시작하는 중..."));
+        QElapsedTimer pause;
+        pause.start();
         QCOMPARE(text(dialog, "messageLabel"), QStringLiteral("다운로드가 완료되었습니다.\n설치 프로그램을 실행합니다."));
         QCOMPARE(bar(dialog)->value(), 100);
         QVERIFY(started.isEmpty()); // not before the pause
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 3000);
+        // 700 ms, less the polling step that saw the status text
+        QVERIFY2(pause.elapsed() >= InstallDownloadDialog::DefaultInstallDelayMs - 100,
+                 qPrintable(QString::number(pause.elapsed())));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
 
@@ -169,6 +221,62 @@ private slots:
         QDir(folder.absoluteFilePath()).removeRecursively();
     }
 
+    // The bar on the screen fills with the download, in a window that was
+    // placed in the middle of the screen before it was shown.
+    void barFillsOnScreen()
+    {
+        // Small steps, as a real transfer gives them.
+        fakehttp::Reply slow = fakehttp::Reply::text(QByteArray(1000000, 's'), 200, "application/octet-stream");
+        slow.bytesPerSecond = 100000;
+        server.route("GET", "/setup.exe", slow);
+        InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), QString());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2((dialog.geometry().center() - screen.center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("placed at %1,%2").arg(dialog.x()).arg(dialog.y())));
+        const QPoint placed = dialog.pos();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.pos(), placed);
+
+        // The screen may lag the value by one progress step.
+        QTRY_VERIFY2(bar(dialog)->value() >= 10
+                         && qAbs(filledShareOnScreen(dialog) - bar(dialog)->value() / 100.0) < 0.06,
+                     qPrintable(QStringLiteral("value %1, on screen %2")
+                                    .arg(bar(dialog)->value())
+                                    .arg(filledShareOnScreen(dialog))));
+    }
+
+    // The uploader's application sheet styles its main window's "titleLabel";
+    // the dialog's own title keeps to the card's left edge all the same.
+    void titleAlignsUnderTheApplicationSheet()
+    {
+        QFile mainWindowSheet(QStringLiteral(SOURCE_DIR "/resources/qss/stylesheet/mainwindow.qss"));
+        QVERIFY(mainWindowSheet.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(mainWindowSheet.readAll()));
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        fakehttp::Reply silent;
+        silent.neverAnswer = true;
+        server.route("GET", "/setup.exe", silent);
+        InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The first column with ink, in dialog coordinates.
+        const auto inkStart = [&dialog](const char *name) {
+            QLabel *label = dialog.findChild<QLabel *>(QString::fromLatin1(name));
+            const QImage image = label->grab().toImage();
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (qGray(image.pixel(x, y)) < 160)
+                        return label->mapTo(&dialog, QPoint(qFloor(x / image.devicePixelRatio()), 0)).x();
+            return -1;
+        };
+        QVERIFY(inkStart("messageLabel") > 0);
+        QVERIFY2(qAbs(inkStart("titleLabel") - inkStart("messageLabel")) <= 2,
+                 qPrintable(QStringLiteral("title at %1, message at %2")
+                                .arg(inkStart("titleLabel"))
+                                .arg(inkStart("messageLabel"))));
+    }
+
     void unknownLengthShowsBusyBar()
     {
         fakehttp::Reply reply = fakehttp::Reply::text(signedInstaller(), 200, "application/octet-stream");
@@ -176,6 +284,7 @@ private slots:
         reply.bytesPerSecond = 200000;
         server.route("GET", "/setup.exe", reply);
         InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), QString());
+        dialog.setInstallDelay(QuickDelayMs);
         dialog.show();
         QTRY_VERIFY(text(dialog, "statusLabel").endsWith(QStringLiteral(" 다운로드 중...")));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d+(\\.\\d\\d)?(Bytes|KB) 다운로드 중\\.\\.\\.$"))
@@ -210,15 +319,20 @@ private slots:
         if (body == "signed later")
             body = signedInstaller();
         if (!signerConfigured)
-            ImplementationConfig::instance().setValue(QString::fromLatin1(platform::InstallerSignerSetting),
+            ImplementationConfig::instance().setValue(QString::fromLatin1(InstallDownloadDialog::InstallerSignerSetting),
                                                       QString());
-        server.route("GET", "/setup.exe", fakehttp::Reply::text(body, status, "application/octet-stream"));
+        const fakehttp::Reply download = fakehttp::Reply::text(body, status, "application/octet-stream");
+        server.route("GET", "/setup.exe", download);
         InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), QString());
+        dialog.setInstallDelay(QuickDelayMs);
         dialog.show();
         verifyFailureView(dialog, message);
         QVERIFY(!QFile::exists(dialog.filePath()));
-        QTest::qWait(800);
-        QVERIFY(started.isEmpty());
+        if (!signerConfigured) // the witness needs the signer
+            ImplementationConfig::instance().setValue(
+                QString::fromLatin1(InstallDownloadDialog::InstallerSignerSetting),
+                QString::fromLatin1(signer.publicKey.toHex()));
+        expectOnlyTheWitnessStarts(download, QuickDelayMs);
         QVERIFY(dialog.isVisible());
     }
 
@@ -259,6 +373,7 @@ private slots:
     {
         server.route("GET", "/setup.exe", fakehttp::Reply::text("gone", 500));
         InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), QString());
+        dialog.setInstallDelay(QuickDelayMs);
         dialog.show();
         verifyFailureView(dialog, NetworkFailure);
 
@@ -282,7 +397,7 @@ private slots:
     void keysWhileBusyAndAfterFailure()
     {
         fakehttp::Reply slow = fakehttp::Reply::text(signedInstaller(QByteArray(30000, 'k')));
-        slow.bytesPerSecond = 10000;
+        slow.bytesPerSecond = 40000;
         slow.closeAfterBodyBytes = 20000; // then a broken transfer
         slow.declaredLength = slow.body.size();
         server.route("GET", "/setup.exe", slow);
@@ -302,14 +417,17 @@ private slots:
 
     void escapeDuringPauseCancelsTheStart()
     {
-        server.route("GET", "/setup.exe", fakehttp::Reply::text(signedInstaller()));
+        const fakehttp::Reply download = fakehttp::Reply::text(signedInstaller());
+        server.route("GET", "/setup.exe", download);
         InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), QString());
+        constexpr int pauseMs = 300; // longer than a polling step of QTRY_
+        dialog.setInstallDelay(pauseMs);
         dialog.show();
         QTRY_COMPARE(text(dialog, "statusLabel"), QStringLiteral("설치를 시작하는 중..."));
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QTest::qWait(1000);
         QVERIFY(started.isEmpty());
+        expectOnlyTheWitnessStarts(download, pauseMs);
     }
 
     // A window closed while the download runs starts nothing when the
@@ -320,19 +438,20 @@ private slots:
         slow.bytesPerSecond = 40000;
         server.route("GET", "/setup.exe", slow);
         InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), QString());
+        dialog.setInstallDelay(QuickDelayMs);
         dialog.show();
         QTRY_VERIFY(text(dialog, "statusLabel").contains(QStringLiteral("%)")));
         QVERIFY(dialog.close());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QTest::qWait(2000);
-        QVERIFY(started.isEmpty());
+        QVERIFY(!QFile::exists(dialog.filePath()));
+        expectOnlyTheWitnessStarts(slow, QuickDelayMs);
         QVERIFY(!QFile::exists(dialog.filePath()));
     }
 
     void partialFileGoesWithTheDialog()
     {
-        fakehttp::Reply stalled = fakehttp::Reply::text(QByteArray(50000, 'p'));
-        stalled.bytesPerSecond = 5000;
+        fakehttp::Reply stalled = fakehttp::Reply::text(QByteArray(400000, 'p'));
+        stalled.bytesPerSecond = 40000; // past the file's write buffer soon, done only after the test
         server.route("GET", "/setup.exe", stalled);
         QString folder;
         {
@@ -353,6 +472,7 @@ private slots:
         const QByteArray script = "#!/bin/sh\necho \"$1\" > '" + marker.toUtf8() + "'\nexit 0\n";
         server.route("GET", "/setup.sh", fakehttp::Reply::text(signedInstaller(script)));
         InstallDownloadDialog dialog(QUrl(server.url("/setup.sh")), QString());
+        dialog.setInstallDelay(QuickDelayMs);
         dialog.show();
         QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
         const auto markerText = [&marker] {

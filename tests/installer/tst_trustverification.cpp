@@ -1,7 +1,6 @@
 // The installer signature check: only a file signed by the configured signer
 // passes; everything else, including a missing signer, is refused.
 
-#include "ImplementationConfig.h"
 #include "TrustVerification.h"
 
 #include <QFile>
@@ -39,7 +38,6 @@ private slots:
         QVERIFY(signer.publicKey != stranger.publicKey);
     }
 
-    void cleanup() { ImplementationConfig::instance().resetToDefaults(); }
 
     void verdicts_data()
     {
@@ -90,14 +88,16 @@ private slots:
         QCOMPARE(platform::verifyFileTrust(dir.path(), signer.publicKey), TrustResult::NotSigned);
     }
 
-    void configuredSigner_data()
+    // The signer handed in as hexadecimal digits; anything but 64 of them
+    // trusts nothing.
+    void signerFromHex_data()
     {
-        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("signerHex");
         QTest::addColumn<TrustResult>("expected");
         QTest::newRow("signer key") << QString::fromLatin1(signer.publicKey.toHex()) << TrustResult::Trusted;
         QTest::newRow("upper-case hex")
             << QString::fromLatin1(signer.publicKey.toHex().toUpper()) << TrustResult::Trusted;
-        QTest::newRow("default: empty") << QString() << TrustResult::NoExpectedSigner;
+        QTest::newRow("empty") << QString() << TrustResult::NoExpectedSigner;
         QTest::newRow("too short") << QString::fromLatin1(signer.publicKey.toHex().left(62))
                                    << TrustResult::NoExpectedSigner;
         QTest::newRow("not hex") << QString(64, QLatin1Char('g')) << TrustResult::NoExpectedSigner;
@@ -105,16 +105,13 @@ private slots:
                                    << TrustResult::BadSignature;
     }
 
-    void configuredSigner()
+    void signerFromHex()
     {
-        QFETCH(QString, setting);
+        QFETCH(QString, signerHex);
         QFETCH(TrustResult, expected);
         const QString path = write(QStringLiteral("setup.exe"),
                                    platform::signPayload("installer", signer.privateKey));
-        if (!setting.isNull())
-            ImplementationConfig::instance().setValue(QString::fromLatin1(platform::InstallerSignerSetting),
-                                                      setting);
-        QCOMPARE(platform::verifyInstallerTrust(path), expected);
+        QCOMPARE(platform::verifyInstallerTrust(path, signerHex), expected);
     }
 
     // The trailer carries a standard Ed25519 signature: one made by the

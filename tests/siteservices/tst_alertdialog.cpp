@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -18,6 +19,19 @@ QColor pixelAt(QWidget &widget, int x, int y)
 {
     return widget.grab().toImage().pixelColor(x, y);
 }
+
+// A white window that paints the shared frameless border.
+class BorderedWidget : public QWidget {
+public:
+    QColor color = Qt::black;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Qt::white);
+        paintVisibleFrameBorder(this, color);
+    }
+};
 
 } // namespace
 
@@ -157,6 +171,31 @@ private slots:
         Utilities::setColorizationArea(Utilities::TitleBar_WindowBorder);
         Utilities::setColorizationColor(QColor(0x12, 0x34, 0x56));
         QCOMPARE(pixelAt(dialog, 0, dialog.height() / 2), QColor(0x12, 0x34, 0x56));
+    }
+
+    // The border that the main window and the alert dialog share: on all four
+    // edges in the given colour, the inside untouched; none when maximised or
+    // on Windows 11.
+    void sharedBorderOnFourEdges()
+    {
+        const int thickness = 1; // the layer's thickness here
+        Utilities::setVisibleFrameBorderThickness(thickness);
+        BorderedWidget widget;
+        widget.color = QColor(0x12, 0x34, 0x56);
+        widget.resize(120, 80);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        const QImage image = widget.grab().toImage();
+        const int w = image.width(), h = image.height();
+        for (const QPoint edge : {QPoint(0, h / 2), QPoint(w / 2, 0), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1)})
+            QCOMPARE(image.pixelColor(edge), widget.color);
+        QCOMPARE(image.pixelColor(thickness + 2, thickness + 2), QColor(Qt::white));
+
+        widget.setWindowState(Qt::WindowMaximized);
+        QCOMPARE(widget.grab().toImage().pixelColor(0, widget.height() / 2), QColor(Qt::white));
+        widget.setWindowState(Qt::WindowNoState);
+        Utilities::setWin11OrGreater(true);
+        QCOMPARE(widget.grab().toImage().pixelColor(0, widget.height() / 2), QColor(Qt::white));
     }
 
     void answererHandlesMessageBoxesAndMissingDialogs()

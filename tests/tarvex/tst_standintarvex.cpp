@@ -141,7 +141,7 @@ private slots:
         std::unique_ptr<QNetworkReply> signer(
             manager.get(QNetworkRequest(QUrl(server.url(QStringLiteral("/__standin/installer_signer"))))));
         QTRY_VERIFY(signer->isFinished());
-        ImplementationConfig::instance().setValue(QString::fromLatin1(platform::InstallerSignerSetting),
+        ImplementationConfig::instance().setValue(QString::fromLatin1(InstallDownloadDialog::InstallerSignerSetting),
                                                   QString::fromLatin1(signer->readAll().trimmed()));
 
         InstallDownloadDialog dialog(QUrl(server.url(QStringLiteral("/yomdar/tarvex_ym_setup.exe"))),

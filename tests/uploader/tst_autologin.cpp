@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
 
 using namespace loginfixture;
 
@@ -24,7 +25,14 @@ void TestAutoLogin::logsInOnceAfterFirstShow()
     fakehttp::Server server;
     QVERIFY(server.start());
     pointTarvexAt(server);
-    server.route("POST", LoginPath, fakehttp::Reply::json(loginReply(QStringLiteral("데모"))));
+    // When the login request arrives, in ms after the page was shown
+    // (measured on the server's thread).
+    QElapsedTimer clock;
+    std::atomic<qint64> arrivedAfterShowMs{-1};
+    server.route("POST", LoginPath, [&](const fakehttp::Request &) {
+        arrivedAfterShowMs = clock.isValid() ? clock.elapsed() : -2;
+        return fakehttp::Reply::json(loginReply(QStringLiteral("데모")));
+    });
     useUploaderSettings();
     {
         QSettings settings;
@@ -39,15 +47,14 @@ void TestAutoLogin::logsInOnceAfterFirstShow()
     QTest::qWait(700);
     QCOMPARE(server.requestCount(), 0); // not before the page is shown
 
-    QElapsedTimer clock;
     clock.start();
     page.show();
-    QTest::qWait(350);
-    // Under load the wait may overrun the delay; only an early check counts.
-    if (clock.elapsed() < SiteLoginWidget::AutoLoginDelayMs)
-        QCOMPARE(server.requestCount(), 0);
-    QVERIFY(result.wait(3000));
-    QVERIFY(clock.elapsed() >= SiteLoginWidget::AutoLoginDelayMs);
+    QVERIFY(result.wait(5000));
+    // Never before the delay, however busy the machine; "about" allows for
+    // a loaded machine.
+    QVERIFY2(arrivedAfterShowMs >= SiteLoginWidget::AutoLoginDelayMs
+                 && arrivedAfterShowMs < SiteLoginWidget::AutoLoginDelayMs + 2500,
+             qPrintable(QString::number(arrivedAfterShowMs)));
     QCOMPARE(result.first().first().toString(), QStringLiteral("데모"));
     const fakehttp::Request sent = server.requestsTo(LoginPath).first();
     QCOMPARE(sent.formValue("user_email"), QStringLiteral("demo"));

@@ -30,6 +30,8 @@ private slots:
     void refusedLoginShowsSiteMessage();
     void controlsDisabledWhileWaiting();
     void onlyReturnInPasswordLogsIn();
+    void focusReturnsToTheFieldToCorrect_data();
+    void focusReturnsToTheFieldToCorrect();
 
 private:
     QString enciphered(const QString &password) const
@@ -263,6 +265,44 @@ void TestLoginPage::onlyReturnInPasswordLogsIn()
     QTest::keyClick(ui->userPasswordEdit, Qt::Key_Return);
     QCOMPARE(result.count(), 1);
     QCOMPARE(server.requestsTo(LoginPath).size(), 1);
+}
+
+// Typing after the alert goes to the field to correct: the password after a
+// refused sign-in, else the field that was empty.
+void TestLoginPage::focusReturnsToTheFieldToCorrect_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("refused") << "seller" << "wrong" << "userPasswordEdit";
+    QTest::newRow("empty password") << "seller" << "" << "userPasswordEdit";
+    QTest::newRow("empty id") << "" << "pw" << "userIdEdit";
+}
+
+void TestLoginPage::focusReturnsToTheFieldToCorrect()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, password);
+    QFETCH(QString, field);
+    serveLogin(R"({"status":"401","message":"아이디 또는 비밀번호가 일치하지 않습니다."})");
+    SiteLoginWidget page;
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    Ui::SiteLoginWidget *ui = page.form();
+    ui->userIdEdit->setText(id);
+    ui->userPasswordEdit->setText(password);
+    ui->buttonLogin->setFocus();
+
+    dialogsupport::DialogAnswerer answers;
+    answers.accept();
+    QTest::keyClick(ui->buttonLogin, Qt::Key_Space);
+    QCOMPARE(answers.answeredCount(), 1);
+    page.activateWindow(); // what the window manager does when the alert closes
+    QTRY_VERIFY(page.isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QVERIFY(page.findChild<QLineEdit *>(field)->text().endsWith(QLatin1Char('x')));
 }
 
 int main(int argc, char **argv)

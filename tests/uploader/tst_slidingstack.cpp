@@ -6,6 +6,27 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
+#include <functional>
+
+namespace {
+// Calls `moved` after every move of the watched widget.
+class MoveWatcher : public QObject {
+public:
+    MoveWatcher(QWidget *watched, std::function<void()> moved) : moved(std::move(moved))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move)
+            moved();
+        return false;
+    }
+
+private:
+    std::function<void()> moved;
+};
+} // namespace
 
 class TestSlidingStack : public QObject {
     Q_OBJECT
@@ -71,21 +92,26 @@ void TestSlidingStack::directions()
     QFETCH(QPoint, incomingStart);
 
     Stack stack(vertical);
-    stack.widget.setSpeed(600);
+    stack.widget.setSpeed(80);
     stack.widget.setCurrentIndex(start);
     QSignalSpy finished(&stack.widget, &SlidingStackedWidget::animationFinished);
+    // The outgoing page moves the same way as the incoming one: seen in its
+    // moves while the change runs, however late the test looks.
+    const QPoint travel = -incomingStart;
+    QWidget *outgoing = stack.widget.widget(start);
+    bool outgoingSeenMoving = false;
+    MoveWatcher watcher(outgoing, [&] {
+        if (finished.isEmpty() && QPoint::dotProduct(outgoing->pos(), travel) > 0)
+            outgoingSeenMoving = true;
+    });
     stack.widget.slideInIdx(request, SlidingStackedWidget::t_direction(direction));
 
     QWidget *incoming = stack.widget.widget(target);
     QCOMPARE(incoming->pos(), incomingStart);
     QVERIFY(incoming->isVisible());
-    // the outgoing page moves the same way as the incoming one
-    const QPoint travel = -incomingStart;
-    QWidget *outgoing = stack.widget.widget(start);
-    QTRY_VERIFY_WITH_TIMEOUT(QPoint::dotProduct(outgoing->pos(), travel) > 0 || !stack.widget.isAnimating(), 2000);
-    QVERIFY2(finished.isEmpty(), "the change ended before the outgoing page was seen moving");
 
     QVERIFY(finished.wait(2000));
+    QVERIFY(outgoingSeenMoving);
     QCOMPARE(stack.widget.currentIndex(), target);
     QCOMPARE(incoming->pos(), QPoint(0, 0));
 }

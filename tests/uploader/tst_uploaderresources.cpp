@@ -2,17 +2,21 @@
 // embedded fonts, and every image that a sheet or form names.
 
 #include "ApplicationSetup.h"
+#include "CustomAlertDialog.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestUploaderResources : public QObject {
     Q_OBJECT
 private slots:
     void styleSheetHoldsNineFilesInOrder();
+    void applicationSheetStylesTheWindows();
     void missingSheetAddsOnlyLineFeed();
     void everyFontListStartsWithEmbeddedFont();
     void embeddedFontsAreWebSubsetFont();
@@ -21,21 +25,49 @@ private slots:
 
 void TestUploaderResources::styleSheetHoldsNineFilesInOrder()
 {
-    const QStringList files = applicationStyleSheetFiles();
-    QCOMPARE(files.size(), 9);
-    QCOMPARE(files.first(), QStringLiteral(":/qss/stylesheet/mainwindow.qss"));
-    QCOMPARE(files.at(2), QStringLiteral(":/qss/stylesheet/sidemene.qss"));
-    QCOMPARE(files.last(), QStringLiteral(":/qss/stylesheet/imageuploaddialog.qss"));
+    const QStringList order = {
+        QStringLiteral(":/qss/stylesheet/mainwindow.qss"),     QStringLiteral(":/qss/stylesheet/sitelogindialog.qss"),
+        QStringLiteral(":/qss/stylesheet/sidemene.qss"),       QStringLiteral(":/qss/stylesheet/defaultsetupview.qss"),
+        QStringLiteral(":/qss/stylesheet/titlecolorpicker.qss"), QStringLiteral(":/qss/stylesheet/uploadview.qss"),
+        QStringLiteral(":/qss/stylesheet/alert.qss"),          QStringLiteral(":/qss/stylesheet/postersearchdialog.qss"),
+        QStringLiteral(":/qss/stylesheet/imageuploaddialog.qss"),
+    };
+    QCOMPARE(applicationStyleSheetFiles(), order);
 
-    QString expected;
-    for (const QString &file : files) {
-        QFile sheet(file);
-        QVERIFY2(sheet.open(QIODevice::ReadOnly), qPrintable(file));
-        expected += QLatin1Char('\n') + QString::fromUtf8(sheet.readAll());
-    }
+    // Each compiled-in sheet is there whole, after a line feed, in that order.
     const QString sheet = buildApplicationStyleSheet();
-    QVERIFY(sheet.startsWith(QLatin1Char('\n')));
-    QCOMPARE(sheet, expected);
+    int from = 0;
+    for (const QString &path : order) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QString text = QLatin1Char('\n') + QString::fromUtf8(file.readAll());
+        QVERIFY2(text.size() > 1, qPrintable(path));
+        const int at = sheet.indexOf(text, from);
+        QVERIFY2(at == from, qPrintable(path));
+        from = at + text.size();
+    }
+    QCOMPARE(from, sheet.size());
+}
+
+// The whole sheet parses (Qt drops an application sheet with an error in
+// any part) and its rules reach the windows: the side menu's logo band from
+// an early sheet, the alert's bar from a late one.
+void TestUploaderResources::applicationSheetStylesTheWindows()
+{
+    qApp->setStyleSheet(buildApplicationStyleSheet());
+    const auto cleanup = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+
+    QFrame logo;
+    logo.setObjectName(QStringLiteral("logoWidget"));
+    logo.resize(40, 20);
+    QCOMPARE(logo.grab().toImage().pixelColor(20, 10), QColor(0x00, 0x2D, 0x4B));
+
+    CustomAlertDialog alert;
+    alert.adjustSize();
+    auto *bar = alert.findChild<QWidget *>(QStringLiteral("leftBar"));
+    QVERIFY(bar);
+    const QPoint middle = bar->mapTo(&alert, bar->rect().center());
+    QCOMPARE(alert.grab().toImage().pixelColor(middle), QColor(0x4F, 0x7A, 0xFA));
 }
 
 void TestUploaderResources::missingSheetAddsOnlyLineFeed()

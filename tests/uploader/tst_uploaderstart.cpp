@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -52,12 +53,35 @@ bool waitForOutput(QProcess &process, const QByteArray &text, QByteArray &seen, 
     return seen.contains(text);
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
+// A started uploader, killed when the test leaves its scope on any path,
+// also when an early check fails.
+class RunningProgram {
+public:
+    RunningProgram(const QString &program, const QStringList &arguments) : process(new QProcess)
+    {
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program, arguments);
     }
+    ~RunningProgram()
+    {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    RunningProgram(RunningProgram &&) = default;
+    QProcess *operator->() const { return process.get(); }
+    QProcess &operator*() const { return *process; }
+
+private:
+    std::unique_ptr<QProcess> process;
+};
+
+int fileMode(const QString &path)
+{
+    return int(QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
 }
 } // namespace
 
@@ -73,18 +97,16 @@ private slots:
     void secondStartEndsAndRaisesFirst();
     void crashedFirstInstanceDoesNotBlock();
     void missingUploadClientPointsToDownload();
+    void settingsStoreIsMadePrivate();
 
 private:
     void serveVersion(const QByteArray &document)
     {
         server.route("GET", "/yomdar/version.json", fakehttp::Reply::json(document));
     }
-    QProcess *start(Installation &installation, const QStringList &arguments = {})
+    static RunningProgram start(Installation &installation, const QStringList &arguments = {})
     {
-        auto *process = new QProcess(this);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(installation.program(), arguments);
-        return process;
+        return RunningProgram(installation.program(), arguments);
     }
 
     fakehttp::Server server;
@@ -108,7 +130,7 @@ void TestUploaderStart::newerBuildStartsUpdaterAndEnds()
     serveVersion(R"({"install_version":"1.0.0.0","update_version":"105"})");
     Installation installation;
     QVERIFY(installation.create(server));
-    QProcess *uploader = start(installation);
+    RunningProgram uploader = start(installation);
     QVERIFY(uploader->waitForFinished(30000));
     QCOMPARE(uploader->exitCode(), 0);
     QVERIFY(!uploader->readAll().contains("main window shown"));
@@ -123,11 +145,10 @@ void TestUploaderStart::runStartedByUpdaterDoesNotStartItAgain()
     serveVersion(R"({"install_version":"1.0.0.0","update_version":"105"})");
     Installation installation;
     QVERIFY(installation.create(server));
-    QProcess *uploader = start(installation, {QStringLiteral("version"), QStringLiteral("105")});
+    RunningProgram uploader = start(installation, {QStringLiteral("version"), QStringLiteral("105")});
     QByteArray output;
     QVERIFY2(waitForOutput(*uploader, "main window shown", output, 30000), output.constData());
     QVERIFY(!QFile::exists(installation.updaterLog()));
-    stop(*uploader);
 }
 
 void TestUploaderStart::stalledUpdateHostDoesNotHang()
@@ -140,12 +161,12 @@ void TestUploaderStart::stalledUpdateHostDoesNotHang()
     QVERIFY(installation.create(server));
     QElapsedTimer clock;
     clock.start();
-    QProcess *uploader = start(installation);
+    RunningProgram uploader = start(installation);
     QVERIFY(server.waitForRequests(1, 20000));
 
     // A second start while the first still waits for the version document
     // finds no window to raise and ends silently.
-    QProcess *second = start(installation);
+    RunningProgram second = start(installation);
     QVERIFY(second->waitForFinished(15000));
     QCOMPARE(second->exitCode(), 0);
 
@@ -153,41 +174,38 @@ void TestUploaderStart::stalledUpdateHostDoesNotHang()
     QVERIFY2(waitForOutput(*uploader, "main window shown", output, 40000), output.constData());
     QVERIFY(clock.elapsed() < 30000);
     QVERIFY(!output.contains("brought the main window forward"));
-    stop(*uploader);
 }
 
 void TestUploaderStart::secondStartEndsAndRaisesFirst()
 {
     Installation installation;
     QVERIFY(installation.create(server));
-    QProcess *first = start(installation);
+    RunningProgram first = start(installation);
     QByteArray firstOutput;
     QVERIFY2(waitForOutput(*first, "main window shown", firstOutput, 30000), firstOutput.constData());
 
     const int versionRequests = server.requestsTo("/yomdar/version.json").size();
-    QProcess *second = start(installation);
+    RunningProgram second = start(installation);
     QVERIFY(second->waitForFinished(15000));
     QCOMPARE(second->exitCode(), 0);
     QVERIFY(!second->readAll().contains("main window shown"));
     QCOMPARE(server.requestsTo("/yomdar/version.json").size(), versionRequests); // ended before the check
     QVERIFY2(waitForOutput(*first, "brought the main window forward", firstOutput, 10000), firstOutput.constData());
-    stop(*first);
 }
 
 void TestUploaderStart::crashedFirstInstanceDoesNotBlock()
 {
     Installation installation;
     QVERIFY(installation.create(server));
-    QProcess *first = start(installation);
+    RunningProgram first = start(installation);
     QByteArray output;
     QVERIFY2(waitForOutput(*first, "main window shown", output, 30000), output.constData());
     ::kill(pid_t(first->processId()), SIGKILL);
     QVERIFY(first->waitForFinished(5000));
 
-    QProcess *next = start(installation);
+    RunningProgram next = start(installation);
     QByteArray nextOutput;
     QVERIFY2(waitForOutput(*next, "main window shown", nextOutput, 30000), nextOutput.constData());
-    stop(*next);
 }
 
 void TestUploaderStart::missingUploadClientPointsToDownload()
@@ -206,6 +224,31 @@ void TestUploaderStart::missingUploadClientPointsToDownload()
     QVERIFY(ClientClassStore().registerClient(QString::fromLatin1(UploadClientClass), QStringLiteral("/bin/true")));
     QVERIFY(checkUploadClient());
     QCOMPARE(answers.answeredCount(), 1);
+}
+
+// The store that will hold the enciphered password: a loose one left by an
+// earlier build is tightened at start, before anything is written to it.
+void TestUploaderStart::settingsStoreIsMadePrivate()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tarvex");
+    const QString file = folder + QStringLiteral("/yomdar.conf");
+    QVERIFY(QDir().mkpath(folder));
+    QFile loose(file);
+    QVERIFY(loose.open(QIODevice::Append));
+    loose.close();
+    QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7055)));
+    QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6044)));
+    QCOMPARE(fileMode(folder), 0x7055); // rwxr-xr-x
+    QCOMPARE(fileMode(file), 0x6044);   // rw-r--r--
+
+    Installation installation;
+    QVERIFY(installation.create(server));
+    RunningProgram uploader = start(installation);
+    QByteArray output;
+    QVERIFY2(waitForOutput(*uploader, "main window shown", output, 30000), output.constData());
+    QCOMPARE(fileMode(folder), 0x7000); // rwx------
+    QCOMPARE(fileMode(file), 0x6000); // rw-------
 }
 
 int main(int argc, char **argv)

@@ -2,6 +2,7 @@
 
 #include "ImplementationConfig.h"
 #include "MyWebenginePage.h"
+#include "PictureButton.h"
 #include "SharedUtilities.h"
 #include "ui_SideMenu.h"
 
@@ -22,7 +23,7 @@ SideMenu::SideMenu(QWidget *parent) : QFrame(parent), ui(new Ui::SideMenu)
     ui->bannerWebview->setAcceptDrops(false);
 
     logoLayout = new QGridLayout(ui->logoWidget);
-    logoButton = new QPushButton(ui->logoWidget);
+    logoButton = new PictureButton(ui->logoWidget);
     logoButton->setObjectName(QStringLiteral("logoButton"));
     logoLayout->addWidget(logoButton, 0, 0, Qt::AlignCenter);
     setButtonImage(logoButton, QStringLiteral(":/images/logo.png"), true);

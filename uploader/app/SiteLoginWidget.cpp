@@ -87,7 +87,14 @@ void SiteLoginWidget::onLoginButtonClicked()
     if (!ui->buttonLogin->isEnabled())
         return;
     setControlsEnabled(false);
-    const auto enableAgain = qScopeGuard([this] { setControlsEnabled(true); });
+    // After an alert the typing goes on in the field to correct; the field
+    // is disabled while the alert is open, so its focus is set afterwards.
+    QWidget *fieldToCorrect = nullptr;
+    const auto enableAgain = qScopeGuard([this, &fieldToCorrect] {
+        setControlsEnabled(true);
+        if (fieldToCorrect)
+            fieldToCorrect->setFocus(Qt::OtherFocusReason);
+    });
 
     const QString id = ui->userIdEdit->text().simplified();
     const QString password = ui->userPasswordEdit->text().simplified();
@@ -108,6 +115,7 @@ void SiteLoginWidget::onLoginButtonClicked()
     }
 
     if (id.isEmpty() || password.isEmpty()) {
+        fieldToCorrect = id.isEmpty() ? ui->userIdEdit : ui->userPasswordEdit;
         showMessage(QStringLiteral("ID와 비밀번호를 다시 확인해 주세요."));
         return;
     }
@@ -120,6 +128,7 @@ void SiteLoginWidget::onLoginButtonClicked()
         control->syncCookiesToWebEngine();
         emit onLoginResult(nickname.isEmpty() ? id : nickname);
     } else {
+        fieldToCorrect = ui->userPasswordEdit;
         showMessage(message);
     }
 }

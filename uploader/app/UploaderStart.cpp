@@ -4,6 +4,7 @@
 #include "DeliverableNames.h"
 #include "ImplementationConfig.h"
 #include "InstallDownloadDialog.h"
+#include "PrivateSettingsStore.h"
 #include "SharedUtilities.h"
 #include "SingleInstanceGuard.h"
 #include "SiteDB.h"
@@ -96,6 +97,7 @@ int runUploader(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("yomdar"));
     QSettings::setDefaultFormat(QSettings::NativeFormat);
     QSettings settings;
+    makeSettingsStorePrivate(settings.fileName());
 
     qputenv("QT_OPENGL", "angle");
     qputenv("QT_ENABLE_SOFTWARE_RENDERING", "1");

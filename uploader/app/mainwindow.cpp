@@ -13,7 +13,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
@@ -26,8 +25,8 @@ const char *TitleBarStyle =
     "QPushButton { border: none; background-color: transparent; }"
     "#minimizeButton:hover, #maximizeButton:hover { background-color: #80c7c7c7; }"
     "#minimizeButton:pressed, #maximizeButton:pressed { background-color: #80808080; }"
-    "#closeButton:hover { background-color: #e81123; icon: url(:/images/button_close_white.svg); }"
-    "#closeButton:pressed { background-color: #8c0a15; icon: url(:/images/button_close_white.svg); }";
+    "#closeButton:hover { background-color: #e81123; }"
+    "#closeButton:pressed { background-color: #8c0a15; }";
 } // namespace
 
 void centerWindow(QWidget *widget, QWidget *parent)
@@ -61,6 +60,8 @@ mainwindow::mainwindow(QWidget *parent, Qt::WindowFlags flags)
     QIcon maximizeIcon(QStringLiteral(":/images/button_maximize_black.svg"));
     maximizeIcon.addFile(QStringLiteral(":/images/button_restore_black.svg"), QSize(), QIcon::Normal, QIcon::On);
     titleBar->maximizeButton->setIcon(maximizeIcon);
+    // White on the red of a hovered or pressed close button.
+    titleBar->closeButton->setHoverIcon(QIcon(QStringLiteral(":/images/button_close_white.svg")));
     setMenuWidget(titleBarWidget);
 
     setWindowTitle(windowTitleText());
@@ -142,21 +143,7 @@ void mainwindow::changeEvent(QEvent *event)
 void mainwindow::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
-    if (windowState() != Qt::WindowNoState || Utilities::isWin11OrGreater())
-        return;
-    // The thin border that older systems do not draw around a frameless window.
-    const qreal t = visibleFrameBorderThickness(this);
-    const qreal w = width();
-    const qreal h = height();
-    QPainter painter(this);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Qt::black, t, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.drawLine(QLineF(0, 0, w, 0));
-    painter.drawLine(QLineF(w - t, 0, w - t, h));
-    painter.drawLine(QLineF(w, h - t, 0, h - t));
-    painter.drawLine(QLineF(0, h, 0, 0));
-    painter.restore();
+    paintVisibleFrameBorder(this, Qt::black);
 }
 
 void mainwindow::showEvent(QShowEvent *event)

@@ -1,5 +1,6 @@
 #include "InstallDownloadDialog.h"
 
+#include "ImplementationConfig.h"
 #include "InstallerFileName.h"
 #include "SharedUtilities.h"
 #include "TrustVerification.h"
@@ -7,25 +8,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 namespace {
 const char *const UserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) TarvexYomdar";
-constexpr int InstallDelayMs = 700;
 } // namespace
 
 InstallDownloadDialog::InstallDownloadDialog(const QUrl &url, const QString &version, QWidget *parent)
     : QDialog(parent), url(url), version(version)
 {
     buildUi();
+    placeInScreenCentre();
     installTimer.setSingleShot(true);
-    installTimer.setInterval(InstallDelayMs);
+    installTimer.setInterval(DefaultInstallDelayMs);
     connect(&installTimer, &QTimer::timeout, this, &InstallDownloadDialog::runInstaller);
     QTimer::singleShot(0, this, &InstallDownloadDialog::startDownload);
 }
@@ -36,6 +39,26 @@ InstallDownloadDialog::~InstallDownloadDialog()
     closeFile();
     // downloadFolder removes itself, with any partial file, unless the
     // installer was started from it.
+}
+
+void InstallDownloadDialog::placeInScreenCentre()
+{
+    // Placed before the first show: window managers that place windows
+    // themselves (X11) otherwise put the frameless dialog where they like,
+    // often the top-left corner.
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void InstallDownloadDialog::setProgress(int maximum, int value)
+{
+    progressBar->setRange(0, maximum);
+    progressBar->setValue(value);
+    // QProgressBar repaints itself at once, and a repaint inside the card's
+    // drop shadow never reaches the screen: only a scheduled update is drawn
+    // through the graphics effect.
+    progressBar->update();
 }
 
 void InstallDownloadDialog::abortRequest()
@@ -105,8 +128,7 @@ void InstallDownloadDialog::startDownload()
     busy = true;
     buttonRow->hide();
     titleLabel->setText(QStringLiteral("프로그램 업데이트"));
-    progressBar->setRange(0, 100);
-    progressBar->setValue(0);
+    setProgress(100, 0);
     statusLabel->setText(QStringLiteral("서버에 연결하는 중..."));
 
     QNetworkRequest request(url);
@@ -133,13 +155,12 @@ void InstallDownloadDialog::onDownloadProgress(qint64 bytesReceived, qint64 byte
 {
     const QString received = formatSize(quint64(qMax<qint64>(bytesReceived, 0)));
     if (bytesTotal <= 0) {
-        progressBar->setRange(0, 0);
+        setProgress(0, 0);
         statusLabel->setText(received + QStringLiteral(" 다운로드 중..."));
         return;
     }
     const qint64 percent = bytesReceived * 100 / bytesTotal;
-    progressBar->setRange(0, 100);
-    progressBar->setValue(int(percent));
+    setProgress(100, int(percent));
     statusLabel->setText(QStringLiteral("%1 / %2  (%3%)")
                              .arg(received, formatSize(quint64(bytesTotal)), QString::number(percent)));
 }
@@ -169,8 +190,9 @@ void InstallDownloadDialog::onDownloadFinished()
 
     const QFileInfo info(installerPath);
     const bool complete = written && info.isFile() && info.size() > 0;
+    const QString signer = ImplementationConfig::instance().value(QString::fromLatin1(InstallerSignerSetting));
     const platform::TrustResult trust =
-        complete ? platform::verifyInstallerTrust(installerPath) : platform::TrustResult::NotSigned;
+        complete ? platform::verifyInstallerTrust(installerPath, signer) : platform::TrustResult::NotSigned;
     if (trust != platform::TrustResult::Trusted) {
         qWarning() << "installer refused:" << (complete ? platform::trustResultName(trust)
                                                          : QStringLiteral("empty or incomplete file"));
@@ -179,8 +201,7 @@ void InstallDownloadDialog::onDownloadFinished()
         return;
     }
 
-    progressBar->setRange(0, 100);
-    progressBar->setValue(100);
+    setProgress(100, 100);
     messageLabel->setText(QStringLiteral("다운로드가 완료되었습니다.\n설치 프로그램을 실행합니다."));
     statusLabel->setText(QStringLiteral("설치를 시작하는 중..."));
     installTimer.start();
@@ -198,8 +219,7 @@ void InstallDownloadDialog::runInstaller()
 void InstallDownloadDialog::showFailure(const QString &message)
 {
     busy = false;
-    progressBar->setRange(0, 100);
-    progressBar->setValue(0);
+    setProgress(100, 0);
     titleLabel->setText(QStringLiteral("업데이트 실패"));
     messageLabel->setText(message);
     statusLabel->clear();

@@ -37,6 +37,14 @@ public:
     static constexpr int DefaultTransferTimeoutMs = 30000;
     void setTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
 
+    // The pause between a checked download and the installer's start.
+    static constexpr int DefaultInstallDelayMs = 700;
+    void setInstallDelay(int milliseconds) { installTimer.setInterval(milliseconds); }
+
+    // The implementation setting that names the signer a downloaded
+    // installer must carry (64 hexadecimal digits of its Ed25519 key).
+    static constexpr const char *InstallerSignerSetting = "security/installer_signer";
+
     void done(int result) override;
 
 public slots:
@@ -52,6 +60,8 @@ protected:
 
 private:
     void buildUi();
+    void placeInScreenCentre();
+    void setProgress(int maximum, int value);
     void runInstaller();
     void showFailure(const QString &message);
     bool prepareDownloadFolder();

@@ -16,9 +16,10 @@ namespace {
 const char *const StyleSheet = R"(
 InstallDownloadDialog { background: transparent; }
 QFrame#card { background: #FFFFFF; border-radius: 14px; }
+/* padding: the application sheet pads the main window's "titleLabel" */
 QLabel#titleLabel {
   font-family: "WebSubsetFont", "Noto Sans CJK KR", "Malgun Gothic", serif;
-  font-size: 19px; font-weight: bold; color: #272C36; }
+  font-size: 19px; font-weight: bold; color: #272C36; padding: 0px; }
 QLabel#messageLabel {
   font-family: "WebSubsetFont", "Noto Sans CJK KR", "Malgun Gothic", serif;
   font-size: 14px; color: #5A6270; }
