@@ -81,10 +81,15 @@ bool kxMorlithControl::login(const QString &userId, const QString &password, QSt
 
 bool kxMorlithControl::checkItem(const char *formText)
 {
-    return httpPostEucKrForm(networkManager(),
-                             morlith::siteUrl(ImplementationConfig::Morlith, "/module/item_check.php"),
-                             QString::fromLatin1(formText))
-        .contains(QLatin1String("true"));
+    const QString reply = httpPostEucKrForm(
+        networkManager(), morlith::siteUrl(ImplementationConfig::Morlith, "/module/item_check.php"),
+        QString::fromLatin1(formText));
+    // An error page is no grant of the option, whatever words it holds.
+    if (morlith::isUnreadableTextReply(reply)) {
+        qWarning().noquote() << "Morlith item check" << formText << "failed:" << unreadableReplyMessage();
+        return false;
+    }
+    return reply.contains(QLatin1String("true"));
 }
 
 bool kxMorlithControl::checkBoldItem()

@@ -234,6 +234,11 @@ private slots:
 
         site.route("POST", CheckPath, fakehttp::Reply::text("TRUE"));
         QVERIFY(!control->checkBoldItem());
+        // An error page is no grant, whatever words it holds.
+        site.route("POST", CheckPath,
+                   fakehttp::Reply::text("<html><script>var debug = true;</script>500</html>", 500));
+        QVERIFY(!control->checkBoldItem());
+        QVERIFY(!control->checkColorItem());
         setHttpTransferTimeoutMs(300);
         site.route("POST", CheckPath, stall());
         QVERIFY(!control->checkColorItem());
