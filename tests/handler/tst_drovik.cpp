@@ -328,7 +328,9 @@ void TestDrovik::linkResumesItsItems()
     QList<QStringList> expected;
     for (const QString &item : items)
         expected << upLoad(item);
-    QCOMPARE(sandbox.uploadCalls(), expected);
+    // The handler has ended; its client goes on alone and may still be
+    // writing what it was handed.
+    QTRY_COMPARE_WITH_TIMEOUT(sandbox.uploadCalls(), expected, 10000);
 
     // The password reaches the client, never the log.
     VERIFY_OUTPUT(!result.output.contains(Password.toUtf8()), result);
@@ -400,7 +402,7 @@ void TestDrovik::unreadableVersionDocumentStillHandlesLink()
     QVERIFY(sandbox.installRecordingClient());
     const Result result = sandbox.run({resumeLink(QStringLiteral("8"))});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(sandbox.uploadCalls(), QList<QStringList>{upLoad(QStringLiteral("8"))});
+    QTRY_COMPARE_WITH_TIMEOUT(sandbox.uploadCalls(), QList<QStringList>{upLoad(QStringLiteral("8"))}, 10000);
     QCOMPARE(server.requestsTo("/yomdar/version.json").size(), 1);
 }
 
@@ -425,7 +427,8 @@ void TestDrovik::newerBuildStartsUpdaterWithTheHandlerArguments()
     QVERIFY(QFile::remove(sandbox.updaterRecord()));
     result = sandbox.run(arguments);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(sandbox.uploadCalls(), (QList<QStringList>{upLoad(QStringLiteral("1")), upLoad(QStringLiteral("2"))}));
+    QTRY_COMPARE_WITH_TIMEOUT(sandbox.uploadCalls(),
+                              (QList<QStringList>{upLoad(QStringLiteral("1")), upLoad(QStringLiteral("2"))}), 10000);
     QTest::qWait(300);
     QVERIFY(!QFile::exists(sandbox.updaterRecord()));
 
