@@ -5,14 +5,18 @@
 #include "Updater.h"
 
 #include "FileOps.h"
+#include "Fingerprint.h"
 #include "InstallId.h"
 #include "InstallMode.h"
 #include "JournalFormat.h"
 #include "PathSafety.h"
+#include "UpdaterNames.h"
+#include "UpdaterUi.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSet>
 
 namespace {
@@ -20,6 +24,21 @@ namespace {
 QString sessionPath(const QString &sessionDir, const char *folder, const QString &relativePath)
 {
     return QDir::cleanPath(QDir(sessionDir).filePath(QLatin1String(folder)) + QLatin1Char('/') + relativePath);
+}
+
+bool isPlainFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() && !info.isSymLink();
+}
+
+// The checks of verifyStagedFile on the staging file's size, MD5 and SHA-256
+// taken from one read of it.
+bool stagedFingerprintHolds(const JournalEntry &entry, const fingerprint::FileFingerprint &staged)
+{
+    return staged.ok && (entry.manifest_size == -1 || staged.size == entry.manifest_size)
+        && staged.size == entry.new_size && staged.md5.compare(entry.checksum, Qt::CaseInsensitive) == 0
+        && staged.sha256.compare(entry.new_sha256, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -30,10 +49,12 @@ bool Updater::installStagedFiles()
         return true;
     if (!buildJournal()) {
         discardStagedFiles();
+        removeCreatedFolders();
         cleanupSession();
         return false;
     }
     for (const JournalEntry &entry : qAsConst(journal)) {
+        ui->updateLabel->setText(QFileInfo(entry.target).fileName());
         if (installFile(entry))
             continue;
         const bool rolledBack = rollbackApplied();
@@ -88,13 +109,17 @@ bool Updater::buildJournal()
             return false;
         }
         entry.target = target;
-        entry.backup = sessionPath(sessionDir, "originals", entry.relative_path);
+        entry.backup = sessionPath(sessionDir, updaternames::Originals, entry.relative_path);
         entry.staging_path = staged.staging_path;
         entry.checksum = staged.checksum;
         entry.manifest_size = staged.size;
         entry.had_original = existsOrLink(target);
         entry.new_size = QFileInfo(staged.staging_path).size();
-        entry.new_sha256 = fileSha256Hex(staged.staging_path);
+        // The new fingerprint and the check that the staged copy is still
+        // the verified download come from one read of it.
+        const fingerprint::FileFingerprint stagedPrint =
+            fingerprint::ofFile(staged.staging_path, fingerprint::Md5 | fingerprint::Sha256);
+        entry.new_sha256 = stagedPrint.sha256;
         if (entry.had_original) {
             entry.original_size = existing.size();
             entry.original_sha256 = fileSha256Hex(target);
@@ -103,7 +128,8 @@ bool Updater::buildJournal()
                 return false;
             }
         }
-        if (!isInsideInstallDir(entry.backup) || entry.new_sha256.isEmpty() || !verifyStagedFile(entry)) {
+        if (!isInsideInstallDir(entry.backup) || entry.new_sha256.isEmpty() || !isPlainFile(entry.staging_path)
+            || !stagedFingerprintHolds(entry, stagedPrint)) {
             qWarning().noquote()
                 << QStringLiteral("검증된 staging 파일이 변경되었거나 안전하지 않습니다: %1").arg(staged.staging_path);
             return false;
@@ -115,17 +141,13 @@ bool Updater::buildJournal()
 
 bool Updater::verifyStagedFile(const JournalEntry &entry) const
 {
+    if (!isPlainFile(entry.staging_path))
+        return false;
     const QFileInfo info(entry.staging_path);
-    if (!info.exists() || !info.isFile() || info.isSymLink())
+    if ((entry.manifest_size != -1 && info.size() != entry.manifest_size) || info.size() != entry.new_size)
         return false;
-    if (entry.manifest_size != -1 && info.size() != entry.manifest_size)
-        return false;
-    if (info.size() != entry.new_size)
-        return false;
-    const QString md5 = fileMd5Hex(entry.staging_path);
-    if (md5.isEmpty() || md5.compare(entry.checksum, Qt::CaseInsensitive) != 0)
-        return false;
-    return matchesFingerprint(entry.staging_path, entry.new_size, entry.new_sha256);
+    return stagedFingerprintHolds(
+        entry, fingerprint::ofFile(entry.staging_path, fingerprint::Md5 | fingerprint::Sha256));
 }
 
 bool Updater::writeJournal(const QString &state)
@@ -228,7 +250,7 @@ bool Updater::installFile(const JournalEntry &entry)
 
 bool Updater::moveNewFileAside(const QString &target, const QString &relativePath)
 {
-    const QString discarded = sessionPath(sessionDir, "discarded", relativePath);
+    const QString discarded = sessionPath(sessionDir, updaternames::Discarded, relativePath);
     if (sessionDir.isEmpty() || !isInsideInstallDir(discarded) || existsOrLink(discarded))
         return false;
     if (!FileOps::makePath(QFileInfo(discarded).absolutePath()) || !isInsideInstallDir(discarded))
@@ -276,6 +298,7 @@ bool Updater::rollbackApplied()
         qCritical().noquote() << QStringLiteral("rollback 완료 상태를 저널에 기록하지 못했습니다.");
         return false;
     }
+    removeCreatedFolders();
     cleanupSession();
     return true;
 }
@@ -285,10 +308,10 @@ bool Updater::setAsideSession()
     if (sessionDir.isEmpty() || !QFileInfo(sessionDir).isDir())
         return false;
     const QFileInfo session(sessionDir);
-    if (session.fileName().startsWith(QLatin1String(FinishedSessionPrefix)))
+    if (session.fileName().startsWith(QLatin1String(updaternames::FinishedSessionPrefix)))
         return true;
     const QString finished =
-        QDir(session.absolutePath()).filePath(QLatin1String(FinishedSessionPrefix) + session.fileName());
+        QDir(session.absolutePath()).filePath(QLatin1String(updaternames::FinishedSessionPrefix) + session.fileName());
     if (!isInsideInstallDir(sessionDir) || !isInsideInstallDir(finished) || existsOrLink(finished)
         || !FileOps::rename(sessionDir, finished))
         return false;

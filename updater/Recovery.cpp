@@ -10,6 +10,7 @@
 #include "JournalFormat.h"
 #include "ManifestFormat.h"
 #include "PathSafety.h"
+#include "UpdaterNames.h"
 
 #include <QDebug>
 #include <QDir>
@@ -39,10 +40,6 @@ bool inOldState(const JournalEntry &entry)
 
 bool Updater::recoverPendingSessions(const QString &backupRoot)
 {
-    // The first file-system step of every run: a test's fault plan applies
-    // from here on.
-    FileOps::armFromInstallation(installDir);
-
     if (!existsOrLink(backupRoot))
         return true;
     if (!isInsideInstallDir(backupRoot)) {
@@ -57,7 +54,7 @@ bool Updater::recoverPendingSessions(const QString &backupRoot)
             qCritical().noquote() << QStringLiteral("안전하지 않은 백업 세션을 발견했습니다: %1").arg(path);
             return false;
         }
-        if (folder.fileName().startsWith(QLatin1String(FinishedSessionPrefix))) {
+        if (folder.fileName().startsWith(QLatin1String(updaternames::FinishedSessionPrefix))) {
             // Proven and set aside by an earlier run: only its removal is left.
             if (!removeTreeSafely(path))
                 qInfo().noquote() << QStringLiteral("사용 중인 이전 파일은 다음 실행 때 정리합니다: %1").arg(path);
@@ -67,6 +64,7 @@ bool Updater::recoverPendingSessions(const QString &backupRoot)
         const bool recovered = recoverSession(path);
         journal.clear();
         appliedFiles.clear();
+        createdFolders.clear();
         sessionDir.clear();
         if (!recovered)
             return false;
@@ -80,10 +78,11 @@ bool Updater::recoverSession(const QString &sessionFolder)
 {
     const QString journalPath = QDir(sessionFolder).filePath(QLatin1String(transactionjournal::FileName));
     if (!existsOrLink(journalPath)) {
-        if (existsOrLink(QDir(sessionFolder).filePath(QStringLiteral("originals")))) {
+        if (existsOrLink(QDir(sessionFolder).filePath(QLatin1String(updaternames::Originals)))) {
             qCritical().noquote() << QStringLiteral("저널이 없는 원본 백업을 보존합니다: %1").arg(sessionFolder);
             return false;
         }
+        removeCreatedFolders();
         cleanupSession();
         return true;
     }
@@ -142,7 +141,7 @@ bool Updater::recoverSession(const QString &sessionFolder)
             return false;
         seen.insert(key);
         entry.target = QDir::cleanPath(installDir + QLatin1Char('/') + entry.relative_path);
-        entry.backup = QDir::cleanPath(QDir(sessionFolder).filePath(QStringLiteral("originals")) + QLatin1Char('/')
+        entry.backup = QDir::cleanPath(QDir(sessionFolder).filePath(QLatin1String(updaternames::Originals)) + QLatin1Char('/')
                                        + entry.relative_path);
         entry.original_sha256 = object.value(QStringLiteral("original_sha256")).toString().toLower();
         entry.new_sha256 = object.value(QStringLiteral("new_sha256")).toString().toLower();
@@ -169,6 +168,7 @@ bool Updater::recoverSession(const QString &sessionFolder)
             if (!inOldState(entry))
                 return false;
         }
+        removeCreatedFolders();
         cleanupSession();
         return true;
     }
@@ -207,6 +207,7 @@ bool Updater::recoverSession(const QString &sessionFolder)
     }
     if (!writeJournal(QLatin1String(transactionjournal::Recovered)))
         return false;
+    removeCreatedFolders();
     cleanupSession();
     return true;
 }

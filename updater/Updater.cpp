@@ -1,14 +1,16 @@
 #include "Updater.h"
 
 #include "FailureNotifier.h"
+#include "FileOps.h"
+#include "Fingerprint.h"
 #include "InstallId.h"
 #include "InstanceLock.h"
 #include "PathSafety.h"
+#include "UpdaterNames.h"
 #include "UpdaterUi.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QKeyEvent>
@@ -49,8 +51,13 @@ Updater::Updater(int mode, QStringList forwardedArguments, QWidget *parent)
         QTimer::singleShot(0, this, &QDialog::close);
         return;
     }
+#ifdef UPDATER_TEST_HOOKS
+    // Only the instance that works on the installation follows a fault plan;
+    // it applies from the first file-system step, recovery, on.
+    FileOps::armFromInstallation(installDir);
+#endif
 
-    const QString backupRoot = QDir(installDir).filePath(QLatin1String(BackupRootName));
+    const QString backupRoot = QDir(installDir).filePath(QLatin1String(updaternames::BackupRoot));
     if (!recoverPendingSessions(backupRoot)) {
         failed = true;
         QTimer::singleShot(0, this, [this, backupRoot] {

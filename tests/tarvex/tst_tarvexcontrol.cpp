@@ -7,6 +7,7 @@
 #include "DialogAnswerer.h"
 #include "FakeHttpServer.h"
 #include "ImplementationConfig.h"
+#include "TestFiles.h"
 #include "UploadClientHost.h"
 #include "kxwTarvexControl.h"
 
@@ -28,10 +29,7 @@ const QByteArray ImagePath = "/html/upload/file_uploader_html5_seller.php";
 const QByteArray Registered =
     "{\"status\":\"200\",\"userid\":\"seller7\",\"userpw\":\"ticket-x\",\"cate1\":\"C10\",\"bbs_idx\":\"4711\"}";
 
-QString md5(const QByteArray &content)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
-}
+using testfiles::md5;
 QString backslashed(QString path)
 {
     return path.replace(QLatin1Char('/'), QLatin1Char('\\'));

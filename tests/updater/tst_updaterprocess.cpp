@@ -4,7 +4,7 @@
 
 #include "DeliverableNames.h"
 #include "FakeHttpServer.h"
-#include "UpdaterTestFiles.h"
+#include "UpdaterTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,7 +25,7 @@ namespace {
 
 QJsonObject entry(const QString &name, const QByteArray &content, const QString &folder = QString())
 {
-    QJsonObject object{{"filename", name}, {"checksum", md5Of(content)}, {"size", content.size()}};
+    QJsonObject object{{"filename", name}, {"checksum", md5(content)}, {"size", content.size()}};
     if (!folder.isEmpty())
         object.insert("filepath", folder);
     return object;
@@ -65,7 +65,7 @@ void UpdaterProcessTest::init()
     QVERIFY(server->start());
     QVERIFY(QDir().mkpath(install()));
     const QString name = QString::fromLatin1(deliverable::Updater);
-    const QString program = QStringLiteral(DELIVERY_DIR "/") + name;
+    const QString program = QStringLiteral(UPDATER_TEST_PROGRAM);
     QVERIFY2(QFile::copy(program, install() + "/" + name), qPrintable(program));
     writeFile(install() + "/" + QString::fromLatin1(deliverable::ImplementationConfig),
               QStringLiteral("[hosts]\nupdate=%1\n[updater]\nmessage_record=%2\n")
@@ -131,7 +131,7 @@ void UpdaterProcessTest::installsTheChangedFiles()
     const QByteArray fresh = "fresh\n";
     serveBuild({entry("keep.txt", "same\n"), entry("change.txt", changed), entry("tool.bin", fresh, "bin")});
     for (const QByteArray &content : {changed, fresh})
-        server->route("GET", ("/yomdar/update/105/" + md5Of(content)).toUtf8(), fakehttp::Reply::text(content));
+        server->route("GET", ("/yomdar/update/105/" + md5(content)).toUtf8(), fakehttp::Reply::text(content));
 
     QString log;
     QCOMPARE(run({}, &log), 0); // mode 0: the update runs, nothing is restarted
@@ -141,7 +141,7 @@ void UpdaterProcessTest::installsTheChangedFiles()
     QCOMPARE(readFile(install() + "/keep.txt"), QByteArray("same\n"));
     QVERIFY(!QFileInfo::exists(install() + "/.tarvex-updater-backup"));
     QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version").toInt(), 105);
-    QCOMPARE(server->requestsTo(("/yomdar/update/105/" + md5Of("same\n")).toUtf8()).size(), 0);
+    QCOMPARE(server->requestsTo(("/yomdar/update/105/" + md5("same\n")).toUtf8()).size(), 0);
 }
 
 void UpdaterProcessTest::secondInstanceIsRefused()
@@ -195,7 +195,7 @@ void UpdaterProcessTest::failureExits()
 
     if (kind == "checksum") {
         serveBuild({entry("change.txt", "new\n")});
-        server->route("GET", ("/yomdar/update/105/" + md5Of("new\n")).toUtf8(), fakehttp::Reply::text("NEW\n"));
+        server->route("GET", ("/yomdar/update/105/" + md5("new\n")).toUtf8(), fakehttp::Reply::text("NEW\n"));
     } else if (kind == "unsafe") {
         QJsonObject bad = entry("x.txt", "x");
         bad.insert("filepath", "../outside");
