@@ -319,6 +319,7 @@ void setTracePath(const QString &path)
     plan().tracePath = path;
 }
 
+
 void armFromInstallation(const QString &installDir)
 {
     const QString path = QDir(installDir).filePath(QLatin1String(updaternames::FaultPlan));

@@ -105,7 +105,11 @@ void UpdaterFaultTest::initTestCase()
 
 void UpdaterFaultTest::init()
 {
-    workspace = std::make_unique<QTemporaryDir>();
+    // A memory file system where there is one: these runs cut an update
+    // short, they do not lose power, so syncs to a disk only cost time.
+    const bool memory = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    workspace = memory ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarvex-updater-faults-XXXXXX"))
+                       : std::make_unique<QTemporaryDir>();
     QVERIFY(workspace->isValid());
     server = std::make_unique<fakehttp::Server>();
     QVERIFY(server->start());
@@ -125,12 +129,6 @@ void UpdaterFaultTest::prepareInstallation(const QByteArray &bigFile)
 {
     QDir(install()).removeRecursively();
     QVERIFY(QDir().mkpath(install()));
-    const QString updater = QString::fromLatin1(deliverable::Updater);
-    QVERIFY(QFile::copy(QStringLiteral(UPDATER_TEST_PROGRAM), install(updater)));
-    writeFile(install(deliverable::ImplementationConfig),
-              QStringLiteral("[hosts]\nupdate=%1\n[updater]\nmessage_record=%2\n")
-                  .arg(server->origin(), workspace->filePath("boxes"))
-                  .toUtf8());
     ImplementationConfig::instance().setValue("hosts/update", server->origin());
     Updater::installDirOverride = install();
     // The caller: records each restart with its arguments.
@@ -202,6 +200,14 @@ int UpdaterFaultTest::runInProcess(FileOps::FaultKind kind, int change)
 
 std::unique_ptr<QProcess> UpdaterFaultTest::startProgram()
 {
+    const QString updater = install(deliverable::Updater);
+    if (!QFileInfo::exists(updater)) {
+        QFile::copy(QStringLiteral(UPDATER_TEST_PROGRAM), updater);
+        writeFile(install(deliverable::ImplementationConfig),
+                  QStringLiteral("[hosts]\nupdate=%1\n[updater]\nmessage_record=%2\n")
+                      .arg(server->origin(), workspace->filePath("boxes"))
+                      .toUtf8());
+    }
     auto process = std::make_unique<QProcess>();
     process->setProgram(install(deliverable::Updater));
     process->setArguments({"/APP"});
