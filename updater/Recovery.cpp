@@ -8,7 +8,6 @@
 #include "FileOps.h"
 #include "InstallId.h"
 #include "JournalFormat.h"
-#include "ManifestFormat.h"
 #include "PathSafety.h"
 #include "UpdaterNames.h"
 
@@ -16,19 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
-#include <QSet>
 
 namespace {
-
-bool isSha256Hex(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-fA-F]{64}$"));
-    return pattern.match(text).hasMatch();
-}
 
 bool inOldState(const JournalEntry &entry)
 {
@@ -99,58 +87,18 @@ bool Updater::recoverSession(const QString &sessionFolder)
         qCritical().noquote() << QStringLiteral("업데이트 트랜잭션 저널을 읽을 수 없습니다: %1").arg(journalPath);
         return false;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    QString state;
+    switch (transactionjournal::parse(data, installIdFor(installDir), installDir, sessionFolder, &state, &journal)) {
+    case transactionjournal::ParseResult::Ok:
+        break;
+    case transactionjournal::ParseResult::Corrupt:
         qCritical().noquote() << QStringLiteral("업데이트 트랜잭션 저널이 손상되었습니다: %1").arg(journalPath);
         return false;
-    }
-    const QJsonObject root = document.object();
-    const QJsonValue format = root.value(QStringLiteral("format"));
-    const QJsonValue entries = root.value(QStringLiteral("entries"));
-    const QString state = root.value(QStringLiteral("state")).toString();
-    if (!format.isDouble() || format.toDouble() != transactionjournal::Format
-        || !root.value(QStringLiteral("installation_id")).isString()
-        || root.value(QStringLiteral("installation_id")).toString() != installIdFor(installDir)
-        || !entries.isArray() || entries.toArray().isEmpty()
-        || entries.toArray().size() > transactionjournal::MaxEntries
-        || !root.value(QStringLiteral("state")).isString() || !transactionjournal::isState(state)) {
+    case transactionjournal::ParseResult::BadHeader:
         qCritical().noquote() << QStringLiteral("업데이트 트랜잭션 저널 형식이 올바르지 않습니다: %1").arg(journalPath);
         return false;
-    }
-
-    journal.clear();
-    QSet<QString> seen;
-    const QJsonArray array = entries.toArray();
-    for (const QJsonValue &value : array) {
-        if (!value.isObject())
-            return false;
-        const QJsonObject object = value.toObject();
-        const QJsonValue hadOriginal = object.value(QStringLiteral("had_original"));
-        if (!hadOriginal.isBool())
-            return false;
-        JournalEntry entry;
-        entry.had_original = hadOriginal.toBool();
-        if (!normalizeRelativePath(object.value(QStringLiteral("relative_path")).toString(), &entry.relative_path))
-            return false;
-        if (!jsonToInt64(object.value(QStringLiteral("original_size")), &entry.original_size)
-            || !jsonToInt64(object.value(QStringLiteral("new_size")), &entry.new_size) || entry.new_size < 0)
-            return false;
-        const QString key = QDir::toNativeSeparators(entry.relative_path).toCaseFolded();
-        if (seen.contains(key))
-            return false;
-        seen.insert(key);
-        entry.target = QDir::cleanPath(installDir + QLatin1Char('/') + entry.relative_path);
-        entry.backup = QDir::cleanPath(QDir(sessionFolder).filePath(QLatin1String(updaternames::Originals)) + QLatin1Char('/')
-                                       + entry.relative_path);
-        entry.original_sha256 = object.value(QStringLiteral("original_sha256")).toString().toLower();
-        entry.new_sha256 = object.value(QStringLiteral("new_sha256")).toString().toLower();
-        if (!isInsideInstallDir(entry.target) || !isInsideInstallDir(entry.backup) || !isSha256Hex(entry.new_sha256))
-            return false;
-        if (entry.had_original ? (entry.original_size < 0 || !isSha256Hex(entry.original_sha256))
-                               : (entry.original_size != -1 || !entry.original_sha256.isEmpty()))
-            return false;
-        journal.append(entry);
+    case transactionjournal::ParseResult::BadEntry:
+        return false;
     }
 
     if (state == QLatin1String(transactionjournal::Committed)) {
