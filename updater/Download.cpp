@@ -21,6 +21,10 @@
 #include <QSaveFile>
 #include <QTimer>
 
+namespace {
+constexpr qint64 DownloadBufferBytes = 4 * 1024 * 1024;
+} // namespace
+
 void Updater::processNextEntry()
 {
     if (nextIndex >= manifestEntries.size()) {
@@ -103,6 +107,9 @@ void Updater::startDownload(const ManifestEntry &entry)
     aborted = false;
 
     QNetworkReply *reply = network.get(makeRequest(appendUrlPath(baseUrl, entry.checksum)));
+    // A bounded buffer keeps each pass over the received bytes (write and
+    // running MD5) short, however fast the data arrives.
+    reply->setReadBufferSize(DownloadBufferBytes);
     currentReply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onDownloadReadyRead(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkReply>
@@ -20,6 +21,14 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTimer>
+
+// The application icon, compiled into the updater's library (whose resources
+// must be registered by name, outside any namespace).
+static QIcon applicationIcon()
+{
+    Q_INIT_RESOURCE(updater);
+    return QIcon(QStringLiteral(":/updater/project.ico"));
+}
 
 int Updater::transferTimeoutMs = 60000;
 QString Updater::installDirOverride;
@@ -34,6 +43,7 @@ Updater::Updater(int mode, QStringList forwardedArguments, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Tarvex Updater"));
+    setWindowIcon(applicationIcon());
     ui->updateProgress->setRange(0, 0);
     ui->updateProgress->setValue(0);
     ui->updateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

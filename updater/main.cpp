@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QNetworkProxyFactory>
 #include <QSettings>
 
@@ -26,8 +25,6 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/updater/project.ico")));
 
 #ifdef UPDATER_TEST_HOOKS
     // The test program records its message boxes to the file its settings

@@ -9,6 +9,7 @@
 #include "InstallId.h"
 #include "InstanceLock.h"
 #include "Updater.h"
+#include "UpdaterNames.h"
 #include "UpdaterTestSupport.h"
 #include "UpdaterUi.h"
 
@@ -113,6 +114,7 @@ private slots:
     void downloadFailures_data();
     void downloadFailures();
     void writeFailureDuringDownload();
+    void dialogStaysResponsiveWithALargeFile();
     void unsafeEntries_data();
     void unsafeEntries();
 
@@ -217,6 +219,7 @@ void UpdaterChainTest::dialogCannotBeClosedWhileWorking()
     QVERIFY(server->waitForRequests(1));
 
     QCOMPARE(updater->windowTitle(), QStringLiteral("Tarvex Updater"));
+    QVERIFY(!updater->windowIcon().availableSizes().isEmpty());
     QVERIFY(updater->windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(updater->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(updater->minimumSize(), QSize(442, 92));
@@ -235,6 +238,10 @@ void UpdaterChainTest::secondInstanceTouchesNothing()
 {
     // An earlier session that recovery would refuse: it must stay untouched.
     writeFile(backupRoot() + "/session-1-1/originals/change.txt", "kept");
+    // A fault plan is for the instance that works on the installation only.
+    const QString plan = installation->filePath(updaternames::FaultPlan);
+    writeFile(plan, "fail 1\n");
+    QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(acquireSingleInstance(installIdFor(install())));
     updater = std::make_unique<Updater>(1, QStringList());
     QCOMPARE(updater->ui->updateLabel->text(), QStringLiteral("이미 업데이트 중입니다"));
@@ -245,6 +252,7 @@ void UpdaterChainTest::secondInstanceTouchesNothing()
     QVERIFY(boxes().isEmpty());
     QVERIFY(!updater->failed);
     QCOMPARE(readFile(backupRoot() + "/session-1-1/originals/change.txt"), QByteArray("kept"));
+    QCOMPARE(readFile(plan), QByteArray("fail 1\n"));
 }
 
 void UpdaterChainTest::forcePassSkipsTheUpdate()
@@ -575,7 +583,7 @@ void UpdaterChainTest::downloadFailures()
     // The fatal box, no restart; nothing installed, nothing staged is left.
     QCOMPARE(boxes(), QStringList{kPrepareFailed});
     QVERIFY(installationUnchanged());
-    QVERIFY(!QFileInfo::exists(installation->filePath("sub/new.bin")));
+    QVERIFY(!QFileInfo::exists(installation->filePath("sub"))); // made for new.bin, gone again
     QVERIFY(updater->stagedFiles.isEmpty());
 }
 
@@ -616,6 +624,53 @@ void UpdaterChainTest::writeFailureDuringDownload()
     QCOMPARE(boxes(), QStringList{kPrepareFailed});
     QVERIFY(installationUnchanged());
     QVERIFY(!QFileInfo::exists(installation->filePath("big.bin")));
+}
+
+void UpdaterChainTest::dialogStaysResponsiveWithALargeFile()
+{
+    // A memory file system where there is one, so that only the updater's
+    // own work on the file is measured, not the disk's syncs.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        installation = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarvex-updater-chain-XXXXXX"));
+        QVERIFY(installation->isValid());
+        Updater::installDirOverride = install();
+    }
+    // Every fingerprint of the old and the new file takes far longer than
+    // the event loop may wait.
+    QByteArray old(160 * 1024 * 1024, 'o');
+    QByteArray fresh(160 * 1024 * 1024, 'n');
+    for (int i = 0; i < old.size(); i += 4096) {
+        old[i] = char(i >> 12);
+        fresh[i] = char(i >> 13);
+    }
+    writeFile(installation->filePath("big.bin"), old);
+    old.clear();
+    serveVersion("{\"update_version\":\"105\"}");
+    server->route("GET", "/yomdar/update/105/fileinfo.json",
+                  fakehttp::Reply::json(manifest({entry("big.bin", fresh)})));
+    serveFile(fresh);
+
+    QElapsedTimer sinceTick;
+    QElapsedTimer timer;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTick.restart();
+        longestGap = qMax(longestGap, gap);
+    });
+    updater = std::make_unique<Updater>(0, QStringList());
+    updater->show();
+    sinceTick.start();
+    ticker.start();
+    timer.start();
+    while (updater->isVisible() && timer.elapsed() < 60000)
+        QTest::qWait(5);
+    ticker.stop();
+    QVERIFY(!updater->isVisible());
+    QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n')));
+    QVERIFY(readFile(installation->filePath("big.bin")) == fresh);
+    QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
 }
 
 void UpdaterChainTest::unsafeEntries_data()

@@ -259,6 +259,9 @@ void UpdaterFaultTest::checkOneSide(const QString &context)
     QVERIFY2(now == oldFiles || now == newFiles,
              qPrintable(context + ": mixed installation: " + QStringList(now.keys()).join(',')));
     QVERIFY2(!QFileInfo::exists(backupRoot()), qPrintable(context + ": backup root left"));
+    // The folder the update made for its new file goes with it.
+    if (now == oldFiles)
+        QVERIFY2(!QFileInfo::exists(install("data")), qPrintable(context + ": created folder left"));
     if (storedBuild() == 105)
         QVERIFY2(now == newFiles, qPrintable(context + ": build recorded for an incomplete update"));
 }

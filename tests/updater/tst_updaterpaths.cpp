@@ -104,6 +104,9 @@ void UpdaterPathsTest::normalizeRelative_data()
     QTest::newRow("dot dot via backslash") << "a\\..\\b" << false << "";
     QTest::newRow("backup root") << ".tarvex-updater-backup/x" << false << "";
     QTest::newRow("backup root other case") << ".TARVEX-Updater-Backup/x" << false << "";
+    QTest::newRow("fault plan") << ".tarvex-updater-fault-plan" << false << "";
+    QTest::newRow("fault plan deeper is fine") << "x/.tarvex-updater-fault-plan" << true
+                                               << "x/.tarvex-updater-fault-plan";
     QTest::newRow("reserved name") << "bin/nul.txt" << false << "";
 }
 

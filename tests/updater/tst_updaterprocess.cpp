@@ -4,6 +4,7 @@
 
 #include "DeliverableNames.h"
 #include "FakeHttpServer.h"
+#include "UpdaterNames.h"
 #include "UpdaterTestSupport.h"
 
 #include <QCryptographicHash>
@@ -43,6 +44,7 @@ private slots:
     void secondInstanceIsRefused();
     void failureExits_data();
     void failureExits();
+    void shippedProgramHasNoTestHooks();
 
 private:
     QString install() const { return workspace->filePath("inst"); }
@@ -219,6 +221,41 @@ void UpdaterProcessTest::failureExits()
         QVERIFY(!QFileInfo::exists(workspace->filePath("outside")));
     }
     QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version", 0).toInt(), 0);
+}
+
+void UpdaterProcessTest::shippedProgramHasNoTestHooks()
+{
+    // The shipped program in place of the test program, with a fault plan
+    // and a message record in the installation, as an update could put them
+    // there: neither may change what it does.
+    const QString name = QString::fromLatin1(deliverable::Updater);
+    QVERIFY(QFile::remove(install() + "/" + name));
+    QVERIFY(QFile::copy(QStringLiteral(DELIVERY_DIR "/") + name, install() + "/" + name));
+    const QString plan = install() + "/" + QString::fromLatin1(updaternames::FaultPlan);
+    const QString trace = workspace->filePath("trace-outside");
+    writeFile(plan, ("fail 1\ntrace " + trace + "\n").toUtf8());
+    QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner);
+    writeFile(install() + "/change.txt", "old\n");
+    serveBuild({entry("change.txt", "new\n")});
+    server->route("GET", ("/yomdar/update/105/" + md5("new\n")).toUtf8(), fakehttp::Reply::text("new\n"));
+
+    // "/APP" with no uploader installed: the restart fails with a box, which
+    // the shipped program shows (and waits on) rather than records.
+    auto process = start({"/APP"});
+    QString log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(process->readAllStandardError()))
+                                 .contains(QStringLiteral("프로그램을 일반 권한으로 실행하지 못했습니다")),
+                             20000);
+    QTest::qWait(300);
+    QCOMPARE(process->state(), QProcess::Running); // the box is open
+    process->kill();
+    QVERIFY(process->waitForFinished());
+
+    QCOMPARE(readFile(install() + "/change.txt"), QByteArray("new\n")); // "fail 1" was not followed
+    QVERIFY(!QFileInfo::exists(trace));
+    QCOMPARE(readFile(plan), ("fail 1\ntrace " + trace + "\n").toUtf8()); // never read
+    QVERIFY(!QFileInfo::exists(boxFile()));
+    QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version").toInt(), 105);
 }
 
 QTEST_GUILESS_MAIN(UpdaterProcessTest)
