@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -18,7 +19,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: update-tree-server <folder>\n");
         return 2;
     }
-    const QDir root(arguments.at(1));
+    const QDir root(QFileInfo(arguments.at(1)).absoluteFilePath());
     fakehttp::Server server;
     server.setLimits(64, 1024 * 1024, 60000, 1);
     QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);

@@ -117,29 +117,46 @@ bool onGuiThread()
 
 } // namespace
 
-FileFingerprint ofFile(const QString &path, int digests)
+QVector<FileFingerprint> ofFiles(const QVector<Request> &requests)
 {
-    if (!onGuiThread())
-        return readAndDigest(path, digests);
+    QVector<FileFingerprint> results(requests.size());
+    if (!onGuiThread()) {
+        for (int i = 0; i < requests.size(); ++i)
+            results[i] = readAndDigest(requests.at(i).path, requests.at(i).digests);
+        return results;
+    }
 
-    // The file is read on a worker; the GUI thread turns its event loop
-    // until the result is handed back. User input waits meanwhile, so no
-    // step of the run can be entered again from here.
+    // The files are read on workers; the GUI thread turns its event loop
+    // until the last result is handed back. User input waits meanwhile, so
+    // no step of the run can be entered again from here.
     struct Shared {
-        FileFingerprint result;
+        QVector<FileFingerprint> results;
+        int pending = 0; // touched on the GUI thread only
     };
     auto shared = std::make_shared<Shared>();
+    shared->results.resize(requests.size());
+    shared->pending = requests.size();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    QThreadPool::globalInstance()->start([shared, path, digests, waiting] {
-        shared->result = readAndDigest(path, digests);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] {
-            if (waiting)
-                waiting->quit();
-        }, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return shared->result;
+    for (int i = 0; i < requests.size(); ++i) {
+        const Request request = requests.at(i);
+        QThreadPool::globalInstance()->start([shared, request, i, waiting] {
+            FileFingerprint result = readAndDigest(request.path, request.digests);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [shared, i, result, waiting] {
+                shared->results[i] = result;
+                if (--shared->pending == 0 && waiting)
+                    waiting->quit();
+            }, Qt::QueuedConnection);
+        });
+    }
+    if (shared->pending > 0)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return shared->results;
+}
+
+FileFingerprint ofFile(const QString &path, int digests)
+{
+    return ofFiles({Request{path, digests}}).value(0);
 }
 
 struct RunningDigest::State {

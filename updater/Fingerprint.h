@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 #include <memory>
@@ -27,6 +28,14 @@ struct FileFingerprint {
 // opened without blocking and checked on the open descriptor, so a FIFO or
 // device swapped in is never read.
 FileFingerprint ofFile(const QString &path, int digests);
+
+// Several files at once, each read once on its own worker (on the GUI thread
+// while the event loop turns); the results in the order of the requests.
+struct Request {
+    QString path;
+    int digests = 0;
+};
+QVector<FileFingerprint> ofFiles(const QVector<Request> &requests);
 
 // A digest fed piece by piece (the running MD5 of a download).
 class RunningDigest {

@@ -87,26 +87,33 @@ bool Updater::buildJournal()
                                     .arg(transactionjournal::MaxEntries);
         return false;
     }
+
+    // First the path rules of every entry, which read no file. The entries
+    // before the first that breaks one are then fingerprinted all at once,
+    // and judged in order: the messages are those of a walk that took each
+    // entry whole before the next.
     QSet<QString> targets;
+    QString ruleBroken;
     const QString root = QDir::cleanPath(QFileInfo(installDir).absoluteFilePath());
+    QVector<JournalEntry> entries;
     for (const StagedFile &staged : qAsConst(stagedFiles)) {
         JournalEntry entry;
         const QString target = QDir::cleanPath(QFileInfo(staged.target).absoluteFilePath());
         if (!isInsideInstallDir(target) || !isInsideInstallDir(staged.staging_path)
             || !normalizeRelativePath(QDir(root).relativeFilePath(target), &entry.relative_path)) {
-            qWarning().noquote() << QStringLiteral("트랜잭션 경로가 안전하지 않습니다: %1").arg(staged.target);
-            return false;
+            ruleBroken = QStringLiteral("트랜잭션 경로가 안전하지 않습니다: %1").arg(staged.target);
+            break;
         }
         const QString key = QDir::toNativeSeparators(target).toCaseFolded();
         if (targets.contains(key)) {
-            qWarning().noquote() << QStringLiteral("manifest에 중복된 대상 경로가 있습니다: %1").arg(entry.relative_path);
-            return false;
+            ruleBroken = QStringLiteral("manifest에 중복된 대상 경로가 있습니다: %1").arg(entry.relative_path);
+            break;
         }
         targets.insert(key);
         const QFileInfo existing(target);
         if (existsOrLink(target) && (existing.isSymLink() || !existing.isFile())) {
-            qWarning().noquote() << QStringLiteral("업데이트 대상이 일반 파일이 아닙니다: %1").arg(target);
-            return false;
+            ruleBroken = QStringLiteral("업데이트 대상이 일반 파일이 아닙니다: %1").arg(target);
+            break;
         }
         entry.target = target;
         entry.backup = sessionPath(sessionDir, updaternames::Originals, entry.relative_path);
@@ -115,26 +122,43 @@ bool Updater::buildJournal()
         entry.manifest_size = staged.size;
         entry.had_original = existsOrLink(target);
         entry.new_size = QFileInfo(staged.staging_path).size();
-        // The new fingerprint and the check that the staged copy is still
-        // the verified download come from one read of it.
-        const fingerprint::FileFingerprint stagedPrint =
-            fingerprint::ofFile(staged.staging_path, fingerprint::Md5 | fingerprint::Sha256);
+        if (entry.had_original)
+            entry.original_size = existing.size();
+        entries.append(entry);
+    }
+
+    // The new fingerprint and the check that the staged copy is still the
+    // verified download come from one read of it.
+    QVector<fingerprint::Request> reads;
+    for (const JournalEntry &entry : qAsConst(entries)) {
+        reads.append({entry.staging_path, fingerprint::Md5 | fingerprint::Sha256});
+        reads.append({entry.had_original ? entry.target : QString(), fingerprint::Sha256});
+    }
+    const QVector<fingerprint::FileFingerprint> prints = fingerprint::ofFiles(reads);
+
+    for (int i = 0; i < entries.size(); ++i) {
+        JournalEntry &entry = entries[i];
+        const fingerprint::FileFingerprint &stagedPrint = prints.at(2 * i);
         entry.new_sha256 = stagedPrint.sha256;
         if (entry.had_original) {
-            entry.original_size = existing.size();
-            entry.original_sha256 = fileSha256Hex(target);
+            entry.original_sha256 = prints.at(2 * i + 1).sha256;
             if (entry.original_sha256.isEmpty()) {
-                qWarning().noquote() << QStringLiteral("기존 파일 지문을 계산할 수 없습니다: %1").arg(target);
+                qWarning().noquote() << QStringLiteral("기존 파일 지문을 계산할 수 없습니다: %1").arg(entry.target);
                 return false;
             }
         }
         if (!isInsideInstallDir(entry.backup) || entry.new_sha256.isEmpty() || !isPlainFile(entry.staging_path)
             || !stagedFingerprintHolds(entry, stagedPrint)) {
             qWarning().noquote()
-                << QStringLiteral("검증된 staging 파일이 변경되었거나 안전하지 않습니다: %1").arg(staged.staging_path);
+                << QStringLiteral("검증된 staging 파일이 변경되었거나 안전하지 않습니다: %1").arg(entry.staging_path);
             return false;
         }
         journal.append(entry);
+    }
+    if (!ruleBroken.isEmpty()) {
+        qWarning().noquote() << ruleBroken;
+        journal.clear();
+        return false;
     }
     return writeJournal(QLatin1String(transactionjournal::Installing));
 }
@@ -182,10 +206,22 @@ bool Updater::installFile(const JournalEntry &entry)
 {
     const bool present = existsOrLink(entry.target);
     const QFileInfo existing(entry.target);
-    if (!isInsideInstallDir(entry.target) || !isInsideInstallDir(entry.backup) || present != entry.had_original
-        || (present && (existing.isSymLink() || !existing.isFile()))
-        || (entry.had_original && !matchesFingerprint(entry.target, entry.original_size, entry.original_sha256))
-        || !verifyStagedFile(entry)) {
+    bool ready = isInsideInstallDir(entry.target) && isInsideInstallDir(entry.backup)
+        && present == entry.had_original && (!present || (!existing.isSymLink() && existing.isFile()))
+        && isPlainFile(entry.staging_path);
+    if (ready) {
+        // The old file and the staged copy are read at the same time.
+        const QVector<fingerprint::FileFingerprint> prints = fingerprint::ofFiles(
+            {{entry.had_original ? entry.target : QString(), fingerprint::Sha256},
+             {entry.staging_path, fingerprint::Md5 | fingerprint::Sha256}});
+        const fingerprint::FileFingerprint &old = prints.at(0);
+        ready = (!entry.had_original
+                 || (old.ok && entry.original_size >= 0 && old.size == entry.original_size
+                     && existing.size() == entry.original_size
+                     && old.sha256.compare(entry.original_sha256, Qt::CaseInsensitive) == 0))
+            && stagedFingerprintHolds(entry, prints.at(1));
+    }
+    if (!ready) {
         qWarning().noquote() << QStringLiteral("교체 직전 파일 상태 또는 지문이 변경되었습니다: %1").arg(entry.target);
         return false;
     }

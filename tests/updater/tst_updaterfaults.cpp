@@ -13,6 +13,7 @@
 #include "ImplementationConfig.h"
 #include "InstanceLock.h"
 #include "ProcessElevation.h"
+#include "ShellExecute.h"
 #include "Updater.h"
 #include "UpdaterNames.h"
 #include "UpdaterTestSupport.h"
@@ -99,8 +100,19 @@ private:
 void UpdaterFaultTest::initTestCase()
 {
     recordMessagesAndBoxes();
-    // The caller is restarted with the updater's own rights here.
+    // In process, the caller's restart and the post-update program are
+    // recorded as the installation's scripts record them (their command
+    // lines, one a line), without starting a process for each run.
     updaterrun::overrideElevationForTesting(updaterrun::Elevation::Limited);
+    platform::setShellExecuteInterceptor(
+        [this](const platform::ShellExecuteRequest &request, platform::ShellExecuteResult &result) {
+            const bool hook = QFileInfo(request.program).fileName() == QLatin1String("setup.sh");
+            QFile record(hook ? hookRuns() : restarts());
+            result.started = record.open(QIODevice::WriteOnly | QIODevice::Append)
+                && record.write(request.arguments.join(' ').toUtf8() + '\n') > 0;
+            result.finished = result.started && request.wait;
+            return true;
+        });
 }
 
 void UpdaterFaultTest::init()
@@ -301,7 +313,6 @@ void UpdaterFaultTest::everyChange()
         if (completed)
             QVERIFY2(installed() == newFiles, qPrintable(context + ": build recorded for an incomplete update"));
         // A faulted run restarts its caller only after it completed.
-        QTest::qWait(20);
         const int firstRestarts = lineCount(restarts());
         QVERIFY2(firstRestarts == 0 || completed, qPrintable(context + ": restarted after an incomplete update"));
 
