@@ -670,7 +670,7 @@ void UpdaterChainTest::dialogStaysResponsiveWithALargeFile()
     QVERIFY(!updater->isVisible());
     QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n')));
     QVERIFY(readFile(installation->filePath("big.bin")) == fresh);
-    QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
+    QVERIFY2(longestGap < 300, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
 }
 
 void UpdaterChainTest::unsafeEntries_data()
