@@ -10,6 +10,8 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
