@@ -21,6 +21,8 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick openbox
   # benchmark
   ffmpegthumbnailer
+  # fuzz targets: clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev
   # font subsetting for the embedded fonts
   python3-fonttools
 )

@@ -5,11 +5,12 @@
 #include "Updater.h"
 
 #include "FileOps.h"
+#include "Fingerprint.h"
 #include "ManifestFormat.h"
 #include "PathSafety.h"
+#include "UpdaterNames.h"
 #include "UpdaterUi.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,10 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QTimer>
+
+namespace {
+constexpr qint64 DownloadBufferBytes = 4 * 1024 * 1024;
+} // namespace
 
 void Updater::processNextEntry()
 {
@@ -52,7 +57,7 @@ void Updater::processNextEntry()
 
     const QString folder = QFileInfo(entry.target).absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        if (!isInsideInstallDir(folder) || !FileOps::makePath(folder)) {
+        if (!makeTargetFolder(folder)) {
             qWarning().noquote() << QStringLiteral("업데이트 디렉터리를 만들 수 없습니다: %1").arg(folder);
             onEntryDone(false);
             return;
@@ -63,7 +68,7 @@ void Updater::processNextEntry()
 
 void Updater::startDownload(const ManifestEntry &entry)
 {
-    const QString stagingFolder = QDir(sessionDir).filePath(QStringLiteral("downloads"));
+    const QString stagingFolder = QDir(sessionDir).filePath(QLatin1String(updaternames::Downloads));
     if (sessionDir.isEmpty() || !isInsideInstallDir(stagingFolder) || !FileOps::makePath(stagingFolder)
         || !isInsideInstallDir(stagingFolder)) {
         qWarning().noquote()
@@ -97,11 +102,14 @@ void Updater::startDownload(const ManifestEntry &entry)
     }
 
     delete md5;
-    md5 = new QCryptographicHash(QCryptographicHash::Md5);
+    md5 = new fingerprint::RunningDigest(fingerprint::Md5);
     bytesReceived = 0;
     aborted = false;
 
     QNetworkReply *reply = network.get(makeRequest(appendUrlPath(baseUrl, entry.checksum)));
+    // A bounded buffer keeps each pass over the received bytes (write and
+    // running MD5) short, however fast the data arrives.
+    reply->setReadBufferSize(DownloadBufferBytes);
     currentReply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onDownloadReadyRead(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });
@@ -158,7 +166,7 @@ void Updater::onDownloadFinished(QNetworkReply *reply)
         reportDownloadFailure = true;
     }
     if (good) {
-        const QString received = QString::fromLatin1(md5->result().toHex());
+        const QString received = md5->hexResult();
         if (received.compare(currentEntry.checksum, Qt::CaseInsensitive) != 0) {
             qWarning().noquote() << QStringLiteral("체크섬이 다릅니다: %1").arg(currentEntry.filename);
             saveFile->cancelWriting();
@@ -205,6 +213,7 @@ void Updater::endPreparationPhase()
 {
     failed = true;
     discardStagedFiles();
+    removeCreatedFolders();
     cleanupSession();
     // The fatal box runs its own event loop; open it from an empty call
     // stack rather than from inside a reply's signal.

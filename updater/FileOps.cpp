@@ -1,5 +1,7 @@
 #include "FileOps.h"
 
+#include "UpdaterNames.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QDir>
@@ -19,28 +21,34 @@
 namespace FileOps {
 namespace {
 
+QString &lastErrorText()
+{
+    static QString text;
+    return text;
+}
+
+void setError(const QString &text)
+{
+    lastErrorText() = text;
+}
+
+void setErrno(const QString &what, const QString &path)
+{
+    setError(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+#ifdef UPDATER_TEST_HOOKS
 struct Plan {
     FaultKind kind = FaultKind::None;
     int change = 0;
     QString tracePath;
     int count = 0;
-    QString lastError;
 };
 
 Plan &plan()
 {
     static Plan p;
     return p;
-}
-
-void setError(const QString &text)
-{
-    plan().lastError = text;
-}
-
-void setErrno(const QString &what, const QString &path)
-{
-    setError(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 void trace(int n, const char *op, const QString &path)
@@ -58,18 +66,23 @@ bool admit(const char *op, const QString &path)
     Plan &p = plan();
     const int n = ++p.count;
     trace(n, op, path);
-    if (n != p.change)
+    const bool hit = p.kind == FaultKind::FailFrom ? n >= p.change : n == p.change;
+    if (!hit || p.kind == FaultKind::None)
         return true;
     if (p.kind == FaultKind::Kill) {
         ::kill(::getpid(), SIGKILL);
         ::_exit(137); // not reached
     }
-    if (p.kind == FaultKind::Fail) {
-        setError(QStringLiteral("injected fault at change %1 (%2 %3)").arg(n).arg(QLatin1String(op), path));
-        return false;
-    }
+    setError(QStringLiteral("injected fault at change %1 (%2 %3)").arg(n).arg(QLatin1String(op), path));
+    return false;
+}
+#else
+// The shipped program changes what it is asked to change.
+inline bool admit(const char *, const QString &)
+{
     return true;
 }
+#endif
 
 QByteArray native(const QString &path)
 {
@@ -291,9 +304,10 @@ bool setPermissions(const QString &path, QFileDevice::Permissions permissions)
 
 QString lastError()
 {
-    return plan().lastError;
+    return lastErrorText();
 }
 
+#ifdef UPDATER_TEST_HOOKS
 void setFaultPlan(FaultKind kind, int change)
 {
     plan().kind = kind;
@@ -305,12 +319,12 @@ void setTracePath(const QString &path)
     plan().tracePath = path;
 }
 
+
 void armFromInstallation(const QString &installDir)
 {
-    const QString path = QDir(installDir).filePath(QLatin1String(FaultPlanFileName));
+    const QString path = QDir(installDir).filePath(QLatin1String(updaternames::FaultPlan));
     // Only a plan that this process's own user wrote and nobody else may
-    // change is followed: a run with raised rights never obeys a file that
-    // a less privileged user could have placed.
+    // change is followed.
     struct stat st;
     if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
         || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -330,6 +344,8 @@ void armFromInstallation(const QString &installDir)
         const QByteArray value = line.mid(blank + 1).trimmed();
         if (word == "fail")
             setFaultPlan(FaultKind::Fail, value.toInt());
+        else if (word == "fail-from")
+            setFaultPlan(FaultKind::FailFrom, value.toInt());
         else if (word == "kill")
             setFaultPlan(FaultKind::Kill, value.toInt());
         else if (word == "trace")
@@ -346,5 +362,6 @@ void resetChangeCount()
 {
     plan().count = 0;
 }
+#endif
 
 } // namespace FileOps

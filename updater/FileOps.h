@@ -5,17 +5,15 @@
 // changes. Each change is synced to disk together with the folder entry it
 // touched, so a journal state that was written survives a power loss.
 //
-// Every change is counted. A test-only fault plan can make the N-th change
-// fail (nothing is changed, the call reports failure) or end the process at
-// once before it (SIGKILL). The plan is read from the file FaultPlanFileName
-// in the installation folder by armFromInstallation(), which removes the file
-// again, so one plan applies to exactly one run. The file is followed only
-// when it is a regular file owned by the process's effective user and
-// writable by nobody else. Only a test creates that file; a plan can also be
-// set in process with setFaultPlan().
-//
-// Fault plan file, one item per line:
+// The test build of the updater (UPDATER_TEST_HOOKS, never the shipped
+// program) counts every change and can follow a fault plan: the N-th change
+// fails (nothing is changed, the call reports failure), every change from the
+// N-th on fails (the disk stays exactly as a kill before the N-th change
+// leaves it), or the process ends at once before the N-th change (SIGKILL).
+// The test program reads a plan from the file updaternames::FaultPlan in the
+// installation folder, one item per line, and removes the file again:
 //   fail <N>        the N-th change (1-based) fails
+//   fail-from <N>   the N-th change and every later one fail
 //   kill <N>        the process ends with SIGKILL just before the N-th change
 //   trace <path>    every change is appended to <path> as "<n> <op> <path>"
 
@@ -26,10 +24,6 @@ class QByteArray;
 class QSaveFile;
 
 namespace FileOps {
-
-constexpr const char *FaultPlanFileName = ".tarvex-updater-fault-plan";
-
-enum class FaultKind { None, Fail, Kill };
 
 // QSaveFile without direct-write fallback, opened write-only (one change:
 // the temporary file is created next to the target).
@@ -62,12 +56,17 @@ bool syncFolder(const QString &folder);
 // Why the last failing call failed.
 QString lastError();
 
-// Test-only fault plan; see the top of this file.
+#ifdef UPDATER_TEST_HOOKS
+// The test build's fault plan; see the top of this file.
+enum class FaultKind { None, Fail, FailFrom, Kill };
 void setFaultPlan(FaultKind kind, int change);
 void setTracePath(const QString &path);
+// Follows the plan file in the installation folder when it is a regular
+// file owned by this process's user and writable by nobody else; removes it.
 void armFromInstallation(const QString &installDir);
 // Number of changes counted so far in this process.
 int changeCount();
 void resetChangeCount();
+#endif
 
 } // namespace FileOps

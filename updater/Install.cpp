@@ -5,14 +5,18 @@
 #include "Updater.h"
 
 #include "FileOps.h"
+#include "Fingerprint.h"
 #include "InstallId.h"
 #include "InstallMode.h"
 #include "JournalFormat.h"
 #include "PathSafety.h"
+#include "UpdaterNames.h"
+#include "UpdaterUi.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSet>
 
 namespace {
@@ -20,6 +24,21 @@ namespace {
 QString sessionPath(const QString &sessionDir, const char *folder, const QString &relativePath)
 {
     return QDir::cleanPath(QDir(sessionDir).filePath(QLatin1String(folder)) + QLatin1Char('/') + relativePath);
+}
+
+bool isPlainFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() && !info.isSymLink();
+}
+
+// The checks of verifyStagedFile on the staging file's size, MD5 and SHA-256
+// taken from one read of it.
+bool stagedFingerprintHolds(const JournalEntry &entry, const fingerprint::FileFingerprint &staged)
+{
+    return staged.ok && (entry.manifest_size == -1 || staged.size == entry.manifest_size)
+        && staged.size == entry.new_size && staged.md5.compare(entry.checksum, Qt::CaseInsensitive) == 0
+        && staged.sha256.compare(entry.new_sha256, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -30,10 +49,12 @@ bool Updater::installStagedFiles()
         return true;
     if (!buildJournal()) {
         discardStagedFiles();
+        removeCreatedFolders();
         cleanupSession();
         return false;
     }
     for (const JournalEntry &entry : qAsConst(journal)) {
+        ui->updateLabel->setText(QFileInfo(entry.target).fileName());
         if (installFile(entry))
             continue;
         const bool rolledBack = rollbackApplied();
@@ -66,66 +87,91 @@ bool Updater::buildJournal()
                                     .arg(transactionjournal::MaxEntries);
         return false;
     }
+
+    // First the path rules of every entry, which read no file. The entries
+    // before the first that breaks one are then fingerprinted all at once,
+    // and judged in order: the messages are those of a walk that took each
+    // entry whole before the next.
     QSet<QString> targets;
+    QString ruleBroken;
     const QString root = QDir::cleanPath(QFileInfo(installDir).absoluteFilePath());
+    QVector<JournalEntry> entries;
     for (const StagedFile &staged : qAsConst(stagedFiles)) {
         JournalEntry entry;
         const QString target = QDir::cleanPath(QFileInfo(staged.target).absoluteFilePath());
         if (!isInsideInstallDir(target) || !isInsideInstallDir(staged.staging_path)
             || !normalizeRelativePath(QDir(root).relativeFilePath(target), &entry.relative_path)) {
-            qWarning().noquote() << QStringLiteral("트랜잭션 경로가 안전하지 않습니다: %1").arg(staged.target);
-            return false;
+            ruleBroken = QStringLiteral("트랜잭션 경로가 안전하지 않습니다: %1").arg(staged.target);
+            break;
         }
         const QString key = QDir::toNativeSeparators(target).toCaseFolded();
         if (targets.contains(key)) {
-            qWarning().noquote() << QStringLiteral("manifest에 중복된 대상 경로가 있습니다: %1").arg(entry.relative_path);
-            return false;
+            ruleBroken = QStringLiteral("manifest에 중복된 대상 경로가 있습니다: %1").arg(entry.relative_path);
+            break;
         }
         targets.insert(key);
         const QFileInfo existing(target);
         if (existsOrLink(target) && (existing.isSymLink() || !existing.isFile())) {
-            qWarning().noquote() << QStringLiteral("업데이트 대상이 일반 파일이 아닙니다: %1").arg(target);
-            return false;
+            ruleBroken = QStringLiteral("업데이트 대상이 일반 파일이 아닙니다: %1").arg(target);
+            break;
         }
         entry.target = target;
-        entry.backup = sessionPath(sessionDir, "originals", entry.relative_path);
+        entry.backup = sessionPath(sessionDir, updaternames::Originals, entry.relative_path);
         entry.staging_path = staged.staging_path;
         entry.checksum = staged.checksum;
         entry.manifest_size = staged.size;
         entry.had_original = existsOrLink(target);
         entry.new_size = QFileInfo(staged.staging_path).size();
-        entry.new_sha256 = fileSha256Hex(staged.staging_path);
-        if (entry.had_original) {
+        if (entry.had_original)
             entry.original_size = existing.size();
-            entry.original_sha256 = fileSha256Hex(target);
+        entries.append(entry);
+    }
+
+    // The new fingerprint and the check that the staged copy is still the
+    // verified download come from one read of it.
+    QVector<fingerprint::Request> reads;
+    for (const JournalEntry &entry : qAsConst(entries)) {
+        reads.append({entry.staging_path, fingerprint::Md5 | fingerprint::Sha256});
+        reads.append({entry.had_original ? entry.target : QString(), fingerprint::Sha256});
+    }
+    const QVector<fingerprint::FileFingerprint> prints = fingerprint::ofFiles(reads);
+
+    for (int i = 0; i < entries.size(); ++i) {
+        JournalEntry &entry = entries[i];
+        const fingerprint::FileFingerprint &stagedPrint = prints.at(2 * i);
+        entry.new_sha256 = stagedPrint.sha256;
+        if (entry.had_original) {
+            entry.original_sha256 = prints.at(2 * i + 1).sha256;
             if (entry.original_sha256.isEmpty()) {
-                qWarning().noquote() << QStringLiteral("기존 파일 지문을 계산할 수 없습니다: %1").arg(target);
+                qWarning().noquote() << QStringLiteral("기존 파일 지문을 계산할 수 없습니다: %1").arg(entry.target);
                 return false;
             }
         }
-        if (!isInsideInstallDir(entry.backup) || entry.new_sha256.isEmpty() || !verifyStagedFile(entry)) {
+        if (!isInsideInstallDir(entry.backup) || entry.new_sha256.isEmpty() || !isPlainFile(entry.staging_path)
+            || !stagedFingerprintHolds(entry, stagedPrint)) {
             qWarning().noquote()
-                << QStringLiteral("검증된 staging 파일이 변경되었거나 안전하지 않습니다: %1").arg(staged.staging_path);
+                << QStringLiteral("검증된 staging 파일이 변경되었거나 안전하지 않습니다: %1").arg(entry.staging_path);
             return false;
         }
         journal.append(entry);
+    }
+    if (!ruleBroken.isEmpty()) {
+        qWarning().noquote() << ruleBroken;
+        journal.clear();
+        return false;
     }
     return writeJournal(QLatin1String(transactionjournal::Installing));
 }
 
 bool Updater::verifyStagedFile(const JournalEntry &entry) const
 {
+    if (!isPlainFile(entry.staging_path))
+        return false;
     const QFileInfo info(entry.staging_path);
-    if (!info.exists() || !info.isFile() || info.isSymLink())
+    if ((entry.manifest_size != -1 && info.size() != entry.manifest_size) || info.size() != entry.new_size)
         return false;
-    if (entry.manifest_size != -1 && info.size() != entry.manifest_size)
-        return false;
-    if (info.size() != entry.new_size)
-        return false;
-    const QString md5 = fileMd5Hex(entry.staging_path);
-    if (md5.isEmpty() || md5.compare(entry.checksum, Qt::CaseInsensitive) != 0)
-        return false;
-    return matchesFingerprint(entry.staging_path, entry.new_size, entry.new_sha256);
+    return stagedFingerprintHolds(
+        entry, fingerprint::ofFile(entry.staging_path, fingerprint::Md5 | fingerprint::Sha256));
 }
 
 bool Updater::writeJournal(const QString &state)
@@ -160,10 +206,22 @@ bool Updater::installFile(const JournalEntry &entry)
 {
     const bool present = existsOrLink(entry.target);
     const QFileInfo existing(entry.target);
-    if (!isInsideInstallDir(entry.target) || !isInsideInstallDir(entry.backup) || present != entry.had_original
-        || (present && (existing.isSymLink() || !existing.isFile()))
-        || (entry.had_original && !matchesFingerprint(entry.target, entry.original_size, entry.original_sha256))
-        || !verifyStagedFile(entry)) {
+    bool ready = isInsideInstallDir(entry.target) && isInsideInstallDir(entry.backup)
+        && present == entry.had_original && (!present || (!existing.isSymLink() && existing.isFile()))
+        && isPlainFile(entry.staging_path);
+    if (ready) {
+        // The old file and the staged copy are read at the same time.
+        const QVector<fingerprint::FileFingerprint> prints = fingerprint::ofFiles(
+            {{entry.had_original ? entry.target : QString(), fingerprint::Sha256},
+             {entry.staging_path, fingerprint::Md5 | fingerprint::Sha256}});
+        const fingerprint::FileFingerprint &old = prints.at(0);
+        ready = (!entry.had_original
+                 || (old.ok && entry.original_size >= 0 && old.size == entry.original_size
+                     && existing.size() == entry.original_size
+                     && old.sha256.compare(entry.original_sha256, Qt::CaseInsensitive) == 0))
+            && stagedFingerprintHolds(entry, prints.at(1));
+    }
+    if (!ready) {
         qWarning().noquote() << QStringLiteral("교체 직전 파일 상태 또는 지문이 변경되었습니다: %1").arg(entry.target);
         return false;
     }
@@ -228,7 +286,7 @@ bool Updater::installFile(const JournalEntry &entry)
 
 bool Updater::moveNewFileAside(const QString &target, const QString &relativePath)
 {
-    const QString discarded = sessionPath(sessionDir, "discarded", relativePath);
+    const QString discarded = sessionPath(sessionDir, updaternames::Discarded, relativePath);
     if (sessionDir.isEmpty() || !isInsideInstallDir(discarded) || existsOrLink(discarded))
         return false;
     if (!FileOps::makePath(QFileInfo(discarded).absolutePath()) || !isInsideInstallDir(discarded))
@@ -276,6 +334,7 @@ bool Updater::rollbackApplied()
         qCritical().noquote() << QStringLiteral("rollback 완료 상태를 저널에 기록하지 못했습니다.");
         return false;
     }
+    removeCreatedFolders();
     cleanupSession();
     return true;
 }
@@ -285,10 +344,10 @@ bool Updater::setAsideSession()
     if (sessionDir.isEmpty() || !QFileInfo(sessionDir).isDir())
         return false;
     const QFileInfo session(sessionDir);
-    if (session.fileName().startsWith(QLatin1String(FinishedSessionPrefix)))
+    if (session.fileName().startsWith(QLatin1String(updaternames::FinishedSessionPrefix)))
         return true;
     const QString finished =
-        QDir(session.absolutePath()).filePath(QLatin1String(FinishedSessionPrefix) + session.fileName());
+        QDir(session.absolutePath()).filePath(QLatin1String(updaternames::FinishedSessionPrefix) + session.fileName());
     if (!isInsideInstallDir(sessionDir) || !isInsideInstallDir(finished) || existsOrLink(finished)
         || !FileOps::rename(sessionDir, finished))
         return false;

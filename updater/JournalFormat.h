@@ -28,4 +28,18 @@ bool isState(const QString &state);
 QByteArray serialize(const QString &state, const QString &installationId,
                      const QVector<JournalEntry> &entries);
 
+enum class ParseResult {
+    Ok,
+    Corrupt,   // not JSON, or not an object
+    BadHeader, // format, installation id, entry count or state broken
+    BadEntry,  // an entry breaks a rule
+};
+
+// Reads a journal of the installation `installDir` (whose install id is
+// `installationId`) found in `sessionFolder`: its state and its entries with
+// their target and backup paths. The entries pass every rule of the reader,
+// their paths included, or the result says which part broke.
+ParseResult parse(const QByteArray &data, const QString &installationId, const QString &installDir,
+                  const QString &sessionFolder, QString *state, QVector<JournalEntry> *entries);
+
 } // namespace transactionjournal

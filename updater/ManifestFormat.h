@@ -2,9 +2,13 @@
 // Readers of the update server's documents: reply test, loose JSON numbers
 // and flags, parse-error text and URL path building.
 
+#include "UpdateRecords.h"
+
+#include <QJsonArray>
 #include <QString>
 #include <QUrl>
 
+class QJsonObject;
 class QJsonValue;
 class QNetworkReply;
 struct QJsonParseError;
@@ -24,3 +28,19 @@ QString jsonErrorText(const QJsonParseError &error);
 // The URL with "/" and `name` appended to its decoded path (the name is
 // percent-encoded as needed; query and fragment are kept).
 QUrl appendUrlPath(const QUrl &url, const QString &name);
+
+// A document that must be one JSON object; on failure `error` holds
+// jsonErrorText of the parse.
+bool parseJsonObject(const QByteArray &data, QJsonObject *object, QString *error);
+
+// The build number of the version document's channel (`beta`: the beta
+// channel), 0..2147483647.
+bool readBuildNumber(const QJsonObject &versionDocument, bool beta, int *build, QString *error);
+
+// The manifest document: its "fileinfo" array, entries not yet validated.
+bool parseManifestDocument(const QByteArray &data, QJsonArray *entries, QString *error);
+
+// Validates one manifest entry for the installation folder `installDir`;
+// the first rule broken gives its message.
+bool parseManifestEntry(const QJsonObject &object, const QString &installDir, ManifestEntry *entry,
+                        QString *error);

@@ -1,18 +1,15 @@
 #include "PathSafety.h"
 
 #include "FileOps.h"
-#include "Updater.h"
+#include "Fingerprint.h"
+#include "UpdaterNames.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,32 +23,6 @@ QString slashTerminated(const QString &root)
 bool isSameOrBelow(const QString &path, const QString &root)
 {
     return path == root || path.startsWith(slashTerminated(root));
-}
-
-// Hashes a regular file. The file is opened without blocking and checked
-// on the open descriptor, so a FIFO or device swapped in is never read.
-QString fileHashHex(const QString &path, QCryptographicHash::Algorithm algorithm)
-{
-    if (path.isEmpty())
-        return QString();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QString();
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return QString();
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QString();
-    }
-    QCryptographicHash hash(algorithm);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 struct TreeWalk {
@@ -124,7 +95,10 @@ bool normalizeRelativePath(const QString &path, QString *normalized)
     if (p.startsWith(QLatin1Char('/')) || p.contains(QLatin1Char(':')) || hasDotDotComponent(p))
         return false;
     const QStringList parts = p.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    if (parts.first().compare(QLatin1String(Updater::BackupRootName), Qt::CaseInsensitive) == 0)
+    // The updater's own files at the top of the installation are never a
+    // target: neither the backup root nor the test build's fault plan.
+    if (parts.first().compare(QLatin1String(updaternames::BackupRoot), Qt::CaseInsensitive) == 0
+        || parts.first().compare(QLatin1String(updaternames::FaultPlan), Qt::CaseInsensitive) == 0)
         return false;
     for (const QString &part : parts) {
         if (!isSafeFileName(part))
@@ -199,12 +173,12 @@ bool removeTreeSafely(const QString &root, const QString &folder)
 
 QString fileMd5Hex(const QString &path)
 {
-    return fileHashHex(path, QCryptographicHash::Md5);
+    return fingerprint::ofFile(path, fingerprint::Md5).md5;
 }
 
 QString fileSha256Hex(const QString &path)
 {
-    return fileHashHex(path, QCryptographicHash::Sha256);
+    return fingerprint::ofFile(path, fingerprint::Sha256).sha256;
 }
 
 bool matchesFingerprint(const QString &path, qint64 size, const QString &sha256)
@@ -214,6 +188,8 @@ bool matchesFingerprint(const QString &path, qint64 size, const QString &sha256)
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile() || info.size() != size)
         return false;
-    const QString actual = fileSha256Hex(path);
-    return !actual.isEmpty() && actual.compare(sha256, Qt::CaseInsensitive) == 0;
+    // The size is judged on the bytes that were hashed, not only on the
+    // folder entry.
+    const fingerprint::FileFingerprint actual = fingerprint::ofFile(path, fingerprint::Sha256);
+    return actual.ok && actual.size == size && actual.sha256.compare(sha256, Qt::CaseInsensitive) == 0;
 }

@@ -2,7 +2,7 @@
 
 #include "ProcessCreate.h"
 #include "ProcessElevation.h"
-#include "ShellProgramStart.h"
+#include "ShellExecute.h"
 #include "UnelevatedTask.h"
 
 #include <QDebug>
@@ -14,17 +14,21 @@ bool shellExecuteProgram(const QString &program, const QString &parameters, bool
 {
     if (program.isEmpty())
         return false;
+    // No elevation prompt here: the updater's own rights are the elevated ones.
+    Q_UNUSED(elevated);
     const QFileInfo info(program);
-    updaterrun::ShellStartRequest request;
-    request.file = QDir::toNativeSeparators(info.absoluteFilePath());
-    request.parameters = parameters;
-    request.directory = QDir::toNativeSeparators(info.absolutePath());
-    request.verb = elevated ? QStringLiteral("runas") : QStringLiteral("open");
+    platform::ShellExecuteRequest request;
+    request.program = QDir::toNativeSeparators(info.absoluteFilePath());
+    request.arguments = platform::splitCommandLine(parameters);
+    request.workingDirectory = QDir::toNativeSeparators(info.absolutePath());
     request.wait = wait;
-    const updaterrun::ShellStartResult result = updaterrun::shellStart(request);
-    if (wait && result.exitCodeRead && exitCode)
+    const platform::ShellExecuteResult result = platform::shellExecute(request);
+    if (!wait)
+        return result.started;
+    if (result.finished && exitCode)
         *exitCode = result.exitCode;
-    return result.ok;
+    // A post-update program that ends with an error has not done its work.
+    return result.finished && result.exitCode == 0;
 }
 
 bool startUnelevated(const QString &program, const QStringList &arguments)

@@ -8,26 +8,15 @@
 #include "FileOps.h"
 #include "InstallId.h"
 #include "JournalFormat.h"
-#include "ManifestFormat.h"
 #include "PathSafety.h"
+#include "UpdaterNames.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
-#include <QSet>
 
 namespace {
-
-bool isSha256Hex(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-fA-F]{64}$"));
-    return pattern.match(text).hasMatch();
-}
 
 bool inOldState(const JournalEntry &entry)
 {
@@ -39,10 +28,6 @@ bool inOldState(const JournalEntry &entry)
 
 bool Updater::recoverPendingSessions(const QString &backupRoot)
 {
-    // The first file-system step of every run: a test's fault plan applies
-    // from here on.
-    FileOps::armFromInstallation(installDir);
-
     if (!existsOrLink(backupRoot))
         return true;
     if (!isInsideInstallDir(backupRoot)) {
@@ -57,7 +42,7 @@ bool Updater::recoverPendingSessions(const QString &backupRoot)
             qCritical().noquote() << QStringLiteral("안전하지 않은 백업 세션을 발견했습니다: %1").arg(path);
             return false;
         }
-        if (folder.fileName().startsWith(QLatin1String(FinishedSessionPrefix))) {
+        if (folder.fileName().startsWith(QLatin1String(updaternames::FinishedSessionPrefix))) {
             // Proven and set aside by an earlier run: only its removal is left.
             if (!removeTreeSafely(path))
                 qInfo().noquote() << QStringLiteral("사용 중인 이전 파일은 다음 실행 때 정리합니다: %1").arg(path);
@@ -67,6 +52,7 @@ bool Updater::recoverPendingSessions(const QString &backupRoot)
         const bool recovered = recoverSession(path);
         journal.clear();
         appliedFiles.clear();
+        createdFolders.clear();
         sessionDir.clear();
         if (!recovered)
             return false;
@@ -80,10 +66,11 @@ bool Updater::recoverSession(const QString &sessionFolder)
 {
     const QString journalPath = QDir(sessionFolder).filePath(QLatin1String(transactionjournal::FileName));
     if (!existsOrLink(journalPath)) {
-        if (existsOrLink(QDir(sessionFolder).filePath(QStringLiteral("originals")))) {
+        if (existsOrLink(QDir(sessionFolder).filePath(QLatin1String(updaternames::Originals)))) {
             qCritical().noquote() << QStringLiteral("저널이 없는 원본 백업을 보존합니다: %1").arg(sessionFolder);
             return false;
         }
+        removeCreatedFolders();
         cleanupSession();
         return true;
     }
@@ -100,58 +87,18 @@ bool Updater::recoverSession(const QString &sessionFolder)
         qCritical().noquote() << QStringLiteral("업데이트 트랜잭션 저널을 읽을 수 없습니다: %1").arg(journalPath);
         return false;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    QString state;
+    switch (transactionjournal::parse(data, installIdFor(installDir), installDir, sessionFolder, &state, &journal)) {
+    case transactionjournal::ParseResult::Ok:
+        break;
+    case transactionjournal::ParseResult::Corrupt:
         qCritical().noquote() << QStringLiteral("업데이트 트랜잭션 저널이 손상되었습니다: %1").arg(journalPath);
         return false;
-    }
-    const QJsonObject root = document.object();
-    const QJsonValue format = root.value(QStringLiteral("format"));
-    const QJsonValue entries = root.value(QStringLiteral("entries"));
-    const QString state = root.value(QStringLiteral("state")).toString();
-    if (!format.isDouble() || format.toDouble() != transactionjournal::Format
-        || !root.value(QStringLiteral("installation_id")).isString()
-        || root.value(QStringLiteral("installation_id")).toString() != installIdFor(installDir)
-        || !entries.isArray() || entries.toArray().isEmpty()
-        || entries.toArray().size() > transactionjournal::MaxEntries
-        || !root.value(QStringLiteral("state")).isString() || !transactionjournal::isState(state)) {
+    case transactionjournal::ParseResult::BadHeader:
         qCritical().noquote() << QStringLiteral("업데이트 트랜잭션 저널 형식이 올바르지 않습니다: %1").arg(journalPath);
         return false;
-    }
-
-    journal.clear();
-    QSet<QString> seen;
-    const QJsonArray array = entries.toArray();
-    for (const QJsonValue &value : array) {
-        if (!value.isObject())
-            return false;
-        const QJsonObject object = value.toObject();
-        const QJsonValue hadOriginal = object.value(QStringLiteral("had_original"));
-        if (!hadOriginal.isBool())
-            return false;
-        JournalEntry entry;
-        entry.had_original = hadOriginal.toBool();
-        if (!normalizeRelativePath(object.value(QStringLiteral("relative_path")).toString(), &entry.relative_path))
-            return false;
-        if (!jsonToInt64(object.value(QStringLiteral("original_size")), &entry.original_size)
-            || !jsonToInt64(object.value(QStringLiteral("new_size")), &entry.new_size) || entry.new_size < 0)
-            return false;
-        const QString key = QDir::toNativeSeparators(entry.relative_path).toCaseFolded();
-        if (seen.contains(key))
-            return false;
-        seen.insert(key);
-        entry.target = QDir::cleanPath(installDir + QLatin1Char('/') + entry.relative_path);
-        entry.backup = QDir::cleanPath(QDir(sessionFolder).filePath(QStringLiteral("originals")) + QLatin1Char('/')
-                                       + entry.relative_path);
-        entry.original_sha256 = object.value(QStringLiteral("original_sha256")).toString().toLower();
-        entry.new_sha256 = object.value(QStringLiteral("new_sha256")).toString().toLower();
-        if (!isInsideInstallDir(entry.target) || !isInsideInstallDir(entry.backup) || !isSha256Hex(entry.new_sha256))
-            return false;
-        if (entry.had_original ? (entry.original_size < 0 || !isSha256Hex(entry.original_sha256))
-                               : (entry.original_size != -1 || !entry.original_sha256.isEmpty()))
-            return false;
-        journal.append(entry);
+    case transactionjournal::ParseResult::BadEntry:
+        return false;
     }
 
     if (state == QLatin1String(transactionjournal::Committed)) {
@@ -169,6 +116,7 @@ bool Updater::recoverSession(const QString &sessionFolder)
             if (!inOldState(entry))
                 return false;
         }
+        removeCreatedFolders();
         cleanupSession();
         return true;
     }
@@ -207,6 +155,7 @@ bool Updater::recoverSession(const QString &sessionFolder)
     }
     if (!writeJournal(QLatin1String(transactionjournal::Recovered)))
         return false;
+    removeCreatedFolders();
     cleanupSession();
     return true;
 }

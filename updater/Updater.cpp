@@ -1,16 +1,19 @@
 #include "Updater.h"
 
 #include "FailureNotifier.h"
+#include "FileOps.h"
+#include "Fingerprint.h"
 #include "InstallId.h"
 #include "InstanceLock.h"
 #include "PathSafety.h"
+#include "UpdaterNames.h"
 #include "UpdaterUi.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkReply>
@@ -18,6 +21,14 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTimer>
+
+// The application icon, compiled into the updater's library (whose resources
+// must be registered by name, outside any namespace).
+static QIcon applicationIcon()
+{
+    Q_INIT_RESOURCE(updater);
+    return QIcon(QStringLiteral(":/updater/project.ico"));
+}
 
 int Updater::transferTimeoutMs = 60000;
 QString Updater::installDirOverride;
@@ -32,6 +43,7 @@ Updater::Updater(int mode, QStringList forwardedArguments, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Tarvex Updater"));
+    setWindowIcon(applicationIcon());
     ui->updateProgress->setRange(0, 0);
     ui->updateProgress->setValue(0);
     ui->updateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -49,8 +61,13 @@ Updater::Updater(int mode, QStringList forwardedArguments, QWidget *parent)
         QTimer::singleShot(0, this, &QDialog::close);
         return;
     }
+#ifdef UPDATER_TEST_HOOKS
+    // Only the instance that works on the installation follows a fault plan;
+    // it applies from the first file-system step, recovery, on.
+    FileOps::armFromInstallation(installDir);
+#endif
 
-    const QString backupRoot = QDir(installDir).filePath(QLatin1String(BackupRootName));
+    const QString backupRoot = QDir(installDir).filePath(QLatin1String(updaternames::BackupRoot));
     if (!recoverPendingSessions(backupRoot)) {
         failed = true;
         QTimer::singleShot(0, this, [this, backupRoot] {

@@ -22,12 +22,14 @@
 #include <QVector>
 
 class QCloseEvent;
-class QCryptographicHash;
 class QJsonObject;
 class QKeyEvent;
 class QNetworkReply;
 class QSaveFile;
 class UpdaterUi;
+namespace fingerprint {
+class RunningDigest;
+}
 
 class Updater : public QDialog {
     Q_OBJECT
@@ -36,8 +38,6 @@ public:
     Updater(int mode, QStringList forwardedArguments, QWidget *parent = nullptr);
     ~Updater() override;
 
-    // Folder below the installation folder that holds the updater's sessions.
-    static constexpr const char *BackupRootName = ".tarvex-updater-backup";
     // Transfer timeout of every request; tests shorten it.
     static int transferTimeoutMs;
     // In-process tests run the updater on a temporary installation folder;
@@ -67,6 +67,12 @@ public:
     void endPreparationPhase();
     void discardStagedFiles();
 
+    // Folders made for new files, recorded before they are made, and their
+    // removal after a rollback (those left empty).
+    bool makeTargetFolder(const QString &folder);
+    void removeCreatedFolders();
+    QString createdFoldersRecord() const;
+
     // Path safety bound to the installation folder.
     bool isInsideInstallDir(const QString &path) const;
     bool removeTreeSafely(const QString &folder) const;
@@ -81,10 +87,8 @@ public:
     void cleanupSession();
     // A new file that must not stay at its target goes to "discarded".
     bool moveNewFileAside(const QString &target, const QString &relativePath);
-    // A session whose files were proven to be in the state its journal names
-    // is renamed below the backup root with this prefix; recovery removes
-    // such a folder without judging its journal again.
-    static constexpr const char *FinishedSessionPrefix = "finished-";
+    // Renames a proven session below the backup root with the finished
+    // prefix (UpdaterNames.h).
     bool setAsideSession();
 
     // Recovery of unfinished sessions.
@@ -116,8 +120,9 @@ public:
     QVector<AppliedFile> appliedFiles;
     QVector<JournalEntry> journal;
     QVector<ManifestEntry> hooks;
+    QStringList createdFolders; // relative to installDir, parents first
     QSaveFile *saveFile = nullptr;
-    QCryptographicHash *md5 = nullptr;
+    fingerprint::RunningDigest *md5 = nullptr; // running MD5 of the download
     qint64 bytesReceived = 0;
     bool aborted = false;
     bool allowClose = false;

@@ -15,7 +15,6 @@
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QRandomGenerator64>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -74,24 +73,20 @@ void Updater::onVersionReply(QNetworkReply *reply)
 
 void Updater::parseVersion(const QByteArray &data)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        failCheck(jsonErrorText(error));
+    QString error;
+    QJsonObject document;
+    if (!parseJsonObject(data, &document, &error)) {
+        failCheck(error);
         return;
     }
     const QString beta = settings.value(QStringLiteral("beta"), QStringLiteral("N")).toString();
     settings.setValue(QStringLiteral("beta"), beta);
-    const QString key = beta.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0
-        ? QStringLiteral("update_beta_version")
-        : QStringLiteral("update_version");
-
-    qint64 number = -1;
-    if (!jsonToInt64(document.object().value(key), &number) || number < 0 || number > 2147483647) {
-        failCheck(QStringLiteral("서버 버전 값이 올바르지 않습니다."));
+    int number = 0;
+    if (!readBuildNumber(document, beta.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0, &number, &error)) {
+        failCheck(error);
         return;
     }
-    build = static_cast<int>(number);
+    build = number;
     baseUrl = appendUrlPath(updateHostUrl(QStringLiteral("/yomdar/update")), QString::number(build));
     requestManifest();
 }
@@ -110,18 +105,13 @@ void Updater::onManifestReply(QNetworkReply *reply)
 
 void Updater::parseManifest(const QByteArray &data)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        failCheck(jsonErrorText(error));
+    QString error;
+    QJsonArray entries;
+    if (!parseManifestDocument(data, &entries, &error)) {
+        failCheck(error);
         return;
     }
-    const QJsonValue fileinfo = document.object().value(QStringLiteral("fileinfo"));
-    if (!fileinfo.isArray()) {
-        failCheck(QStringLiteral("업데이트 목록에 fileinfo 배열이 없습니다."));
-        return;
-    }
-    manifestEntries = fileinfo.toArray();
+    manifestEntries = entries;
     nextIndex = 0;
     ui->updateProgress->setRange(0, manifestEntries.size());
     ui->updateProgress->setValue(0);
@@ -130,69 +120,5 @@ void Updater::parseManifest(const QByteArray &data)
 
 bool Updater::parseEntry(const QJsonObject &object, ManifestEntry *entry, QString *error) const
 {
-    if (!entry)
-        return false;
-    const auto fail = [error](const QString &message) {
-        if (error)
-            *error = message;
-        return false;
-    };
-
-    const QString filename = object.value(QStringLiteral("filename")).toString();
-
-    static const QRegularExpression md5Pattern(QStringLiteral("^[0-9a-f]{32}$"));
-    const QString checksum = object.value(QStringLiteral("checksum")).toString().trimmed().toLower();
-    if (!md5Pattern.match(checksum).hasMatch())
-        return fail(QStringLiteral("유효하지 않은 MD5 값입니다: %1").arg(filename));
-
-    if (!isSafeFileName(filename))
-        return fail(QStringLiteral("안전하지 않은 업데이트 파일명입니다: %1").arg(filename));
-
-    QString folder = object.value(QStringLiteral("filepath")).toString().trimmed();
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (folder.contains(QLatin1Char(':')) || folder.contains(QChar(0)) || hasDotDotComponent(folder))
-        return fail(QStringLiteral("안전하지 않은 업데이트 경로입니다: %1").arg(folder));
-
-    while (folder.startsWith(QLatin1Char('/')))
-        folder.remove(0, 1);
-    // "." names the installation folder itself, as an empty folder does.
-    if (folder == QLatin1String("."))
-        folder.clear();
-    const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        if (!isSafeFileName(part))
-            return fail(QStringLiteral("안전하지 않은 업데이트 경로 요소입니다: %1").arg(part));
-    }
-
-    folder = QDir::cleanPath(folder);
-    if (folder == QLatin1String("."))
-        folder.clear();
-
-    const QString relative = folder.isEmpty() ? filename : folder + QLatin1Char('/') + filename;
-    QString normalized;
-    if (!normalizeRelativePath(relative, &normalized))
-        return fail(QStringLiteral("업데이트 내부 작업 경로는 대상으로 사용할 수 없습니다: %1").arg(relative));
-
-    const QString target = QDir::cleanPath(installDir + QLatin1Char('/') + normalized);
-    if (!isInsideInstallDir(target))
-        return fail(QStringLiteral("설치 디렉터리 밖의 경로는 업데이트할 수 없습니다: %1").arg(target));
-
-    qint64 size = -1;
-    const QJsonValue sizeValue = object.value(QStringLiteral("size"));
-    if (!sizeValue.isUndefined() && !sizeValue.isNull()) {
-        if (!jsonToInt64(sizeValue, &size) || size < 0)
-            return fail(QStringLiteral("유효하지 않은 파일 크기입니다: %1").arg(filename));
-    }
-
-    ManifestEntry result;
-    result.filename = filename;
-    result.filepath = folder;
-    result.checksum = checksum;
-    result.target = target;
-    result.size = size;
-    result.run = jsonToBool(object.value(QStringLiteral("run")));
-    result.runwait = result.run && jsonToBool(object.value(QStringLiteral("runwait")));
-    result.runarg = object.value(QStringLiteral("runarg")).toString();
-    *entry = result;
-    return true;
+    return parseManifestEntry(object, installDir, entry, error);
 }

@@ -1,7 +1,8 @@
 // The updater program: reads its command line and runs one update dialog.
+// Built twice: the shipped Updater, and the test program (UPDATER_TEST_HOOKS)
+// that the tests run, with the fault plan and the message record.
 
 #include "FailureNotifier.h"
-#include "FileOps.h"
 #include "ImplementationConfig.h"
 #include "UpdaterCommandLine.h"
 #include "Updater.h"
@@ -25,14 +26,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
-    // Message boxes can be recorded to a file instead of shown, so that an
-    // unattended run never waits on a modal box. Only the installation's own
-    // settings file can ask for this.
+#ifdef UPDATER_TEST_HOOKS
+    // The test program records its message boxes to the file its settings
+    // name, so that an unattended run never waits on a modal box.
     failurenotifier::setRecordFile(
         ImplementationConfig::instance().value(QStringLiteral("updater/message_record")));
-
-    // A fault plan left in the installation by a test applies to this run only.
-    FileOps::armFromInstallation(QCoreApplication::applicationDirPath());
+#endif
 
     const UpdaterCommandLine commandLine = parseUpdaterCommandLine(app.arguments().mid(1));
     int result = 0;

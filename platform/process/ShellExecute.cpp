@@ -1,5 +1,7 @@
 #include "ShellExecute.h"
 
+#include "DetachedSpawn.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -11,7 +13,6 @@ namespace platform {
 namespace {
 
 QMutex stateMutex;
-SystemVersion currentVersion;
 ShellExecuteInterceptor interceptor;
 
 QString resolveProgram(const ShellExecuteRequest &request)
@@ -41,7 +42,6 @@ ShellExecuteResult startAndWait(const QString &program, const QString &folder,
         return result;
     }
     result.started = true;
-    result.pid = process.processId();
     if (!process.waitForFinished(request.waitTimeoutMs)) {
         result.errorString = QStringLiteral("%1 did not end within %2 ms")
                                  .arg(program).arg(request.waitTimeoutMs);
@@ -84,34 +84,15 @@ ShellExecuteResult shellExecute(const ShellExecuteRequest &request)
     }
     const QString folder =
         request.workingDirectory.isEmpty() ? info.absolutePath() : request.workingDirectory;
-    if (request.verb.compare(QLatin1String("runas"), Qt::CaseInsensitive) == 0)
-        qInfo().noquote() << "shell start: elevation requested for" << program
-                          << "- not performed here, starting with the current rights";
-
     if (request.wait)
         return startAndWait(program, folder, request);
 
-    qint64 pid = 0;
-    if (!QProcess::startDetached(program, request.arguments, folder, &pid)) {
-        result.errorString = QStringLiteral("%1 could not be started").arg(program);
-        qWarning().noquote() << "shell start:" << result.errorString;
+    if (!spawnDetached(program, request.arguments, folder, SpawnIdentity(), &result.errorString)) {
+        qWarning().noquote() << "shell start:" << program << "could not be started:" << result.errorString;
         return result;
     }
     result.started = true;
-    result.pid = pid;
     return result;
-}
-
-SystemVersion systemVersion()
-{
-    QMutexLocker lock(&stateMutex);
-    return currentVersion;
-}
-
-void setSystemVersion(const SystemVersion &version)
-{
-    QMutexLocker lock(&stateMutex);
-    currentVersion = version;
 }
 
 void setShellExecuteInterceptor(ShellExecuteInterceptor intercept)

@@ -1,9 +1,8 @@
 #pragma once
-// Stands in for the Windows shell's program start (ShellExecuteExW with its
-// wait and exit code): starts a program by its absolute path with an argument
-// list through QProcess, never through a shell.
-
-#include "CommandLine.h"
+// Stands in for the Windows shell's program start (ShellExecuteExW, with its
+// process wait and exit code), for the site services and the updater: starts
+// a program by its path with an argument list, never through a shell. There
+// is no elevation prompt on this platform: a program gets the caller's rights.
 
 #include <QString>
 #include <QStringList>
@@ -18,9 +17,6 @@ struct ShellExecuteRequest {
     QStringList arguments;
     // Folder the program starts in; empty: the program's own folder.
     QString workingDirectory;
-    // "open" or "runas". Elevation is not performed on this platform; a
-    // "runas" request is logged and the program starts with the caller's rights.
-    QString verb = QStringLiteral("open");
     // Wait for the program to end and read its exit code.
     bool wait = false;
     // Upper bound of the wait in milliseconds; -1 waits without a limit.
@@ -28,24 +24,16 @@ struct ShellExecuteRequest {
 };
 
 struct ShellExecuteResult {
-    bool started = false;   // the program was found and started
-    qint64 pid = 0;         // its process id, when started
+    bool started = false;   // the program was found and its image executed
     bool finished = false;  // waited for: it ended by itself (no crash, no time-out)
     int exitCode = 0;       // waited for and finished: its exit code
     QString errorString;    // why it did not start or did not finish
 };
 
-// Starts the program as the request says; reports what happened.
+// Starts the program as the request says; reports what happened. Not
+// waiting, the program is detached from the caller and inherits none of its
+// descriptors beyond the standard three.
 ShellExecuteResult shellExecute(const ShellExecuteRequest &request);
-
-// The Windows version the program believes it runs on. This platform answers
-// Windows NT 10.0; tests may change the answer.
-struct SystemVersion {
-    bool windowsNt = true;
-    int majorVersion = 10;
-};
-SystemVersion systemVersion();
-void setSystemVersion(const SystemVersion &version);
 
 // Tests may watch every request; when `intercept` returns true the program is
 // not started and the returned result is what the intercept filled in.

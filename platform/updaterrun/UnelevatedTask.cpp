@@ -1,7 +1,7 @@
 #include "UnelevatedTask.h"
 
+#include "CommandLine.h"
 #include "DetachedSpawn.h"
-#include "WindowsCommandLine.h"
 
 #include <QFileInfo>
 
@@ -41,10 +41,10 @@ bool signedInUser(uid_t *uid, gid_t *gid)
 
 bool runOnceAsSignedInUser(const QString &program, const QString &parameters, QString *error)
 {
-    SpawnIdentity identity;
+    platform::SpawnIdentity identity;
     identity.switchUser = signedInUser(&identity.uid, &identity.gid);
     const QFileInfo info(program);
-    return spawnDetached(info.absoluteFilePath(), splitWindowsCommandLine(parameters), info.absolutePath(),
+    return platform::spawnDetached(info.absoluteFilePath(), platform::splitCommandLine(parameters), info.absolutePath(),
                          identity, error);
 }
 

@@ -1,15 +1,15 @@
 #include "SharedUtilities.h"
 
+#include "CommandLine.h"
 #include "ShellExecute.h"
 
 #include <QtDebug>
 
+// There is no elevation prompt on this platform: the program starts with the
+// caller's rights, which is what an elevated caller's program gets.
 bool runElevated(const QString &program, const QString &arguments)
 {
-    const platform::SystemVersion version = platform::systemVersion();
     platform::ShellExecuteRequest request;
-    request.verb = version.windowsNt && version.majorVersion >= 6 ? QStringLiteral("runas")
-                                                                  : QStringLiteral("open");
     request.program = program;
     request.arguments = platform::splitCommandLine(arguments);
     const platform::ShellExecuteResult result = platform::shellExecute(request);

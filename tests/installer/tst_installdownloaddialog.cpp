@@ -209,7 +209,6 @@ private slots:
         const platform::ShellExecuteRequest &start = started.first();
         QCOMPARE(start.program, dialog.filePath());
         QCOMPARE(start.arguments, QStringList{QStringLiteral("/AUTO")});
-        QCOMPARE(start.verb, QStringLiteral("runas"));
         QCOMPARE(startedContent, installer);
         QCOMPARE(QFileInfo(start.program).fileName(), QStringLiteral("setup_9.exe"));
         // A private folder of its own inside the temporary folder.

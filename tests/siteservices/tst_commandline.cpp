@@ -25,7 +25,6 @@ private slots:
     void cleanup()
     {
         platform::setShellExecuteInterceptor(nullptr);
-        platform::setSystemVersion(platform::SystemVersion());
     }
 
     void quoting_data()
@@ -89,22 +88,17 @@ private slots:
 
     void startElevatedHandsOverQuotedText()
     {
-        QString seenVerb;
         QStringList seenArguments;
         platform::setShellExecuteInterceptor(
             [&](const platform::ShellExecuteRequest &request, platform::ShellExecuteResult &result) {
-                seenVerb = request.verb;
                 seenArguments = request.arguments;
                 result.started = true;
                 return true;
             });
         QVERIFY(startElevated("/opt/x/Updater", {"/WEB", "a b"}));
-        QCOMPARE(seenVerb, QString("runas"));
         QCOMPARE(seenArguments, (QStringList{"/WEB", "a b"}));
 
-        platform::setSystemVersion({true, 5});
         QVERIFY(runElevated("/opt/x/Updater", "/APP"));
-        QCOMPARE(seenVerb, QString("open"));
         QCOMPARE(seenArguments, QStringList{"/APP"});
     }
 
@@ -136,7 +130,7 @@ private slots:
     {
         QVERIFY(!runElevated("/nonexistent/folder/Updater", "/APP"));
         const platform::ShellExecuteResult result =
-            platform::shellExecute({"/nonexistent/folder/Updater", {}, {}, "open", true, 1000});
+            platform::shellExecute({"/nonexistent/folder/Updater", {}, {}, true, 1000});
         QVERIFY(!result.started);
         QVERIFY(!result.errorString.isEmpty());
     }
@@ -151,7 +145,6 @@ private slots:
         request.waitTimeoutMs = 10000;
         const platform::ShellExecuteResult result = platform::shellExecute(request);
         QVERIFY(result.started);
-        QVERIFY(result.pid > 0);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 3);
     }

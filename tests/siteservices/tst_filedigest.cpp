@@ -1,5 +1,6 @@
 // File fingerprints: exact byte ranges, refused non-regular files, error codes.
 #include "FileDigest.h"
+#include "TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,10 +23,7 @@ QByteArray pattern(qint64 size)
     return bytes;
 }
 
-QString md5(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-}
+using testfiles::md5;
 
 const QString EmptyMd5 = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
 

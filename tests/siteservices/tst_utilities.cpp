@@ -1,5 +1,6 @@
 // Size formatting, video recognition, folder clearing, waiting and button images.
 #include "SharedUtilities.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,14 +13,7 @@
 
 #include <sys/stat.h>
 
-namespace {
-void writeFile(const QString &path, const QByteArray &bytes = "x")
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
-} // namespace
+using testfiles::writeFile;
 
 class UtilitiesTest : public QObject {
     Q_OBJECT

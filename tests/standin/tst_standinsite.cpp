@@ -4,6 +4,7 @@
 #include "HostsConfigWriter.h"
 #include "ImplementationConfig.h"
 #include "StandinRoutes.h"
+#include "TestFiles.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -38,19 +39,8 @@ QByteArray get(const QUrl &url, int *status = nullptr)
     return body;
 }
 
-QString writeFile(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(text);
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "PromptCloseServer.h"
+#include "TestFiles.h"
 #include "UploadClientHost.h"
 #include "kxwTarvexControl.h"
 
@@ -33,10 +34,7 @@ const QString Body = QStringLiteral("<p>C++ & 50%25 off = 본문; 100%EB</p>");
 const QByteArray Registered =
     "{\"status\":\"200\",\"userid\":\"seller7\",\"userpw\":\"ticket-x\",\"cate1\":\"C10\",\"bbs_idx\":\"4711\"}";
 
-QString md5(const QByteArray &content)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
-}
+using testfiles::md5;
 QString backslashed(QString path)
 {
     return path.replace(QLatin1Char('/'), QLatin1Char('\\'));

@@ -9,7 +9,8 @@
 #include "InstanceLock.h"
 #include "JournalFormat.h"
 #include "Updater.h"
-#include "UpdaterTestFiles.h"
+#include "UpdaterNames.h"
+#include "UpdaterTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QCoreApplication>
@@ -24,35 +25,6 @@
 #include <memory>
 
 namespace fixture {
-
-inline QStringList &messages()
-{
-    static QStringList list;
-    return list;
-}
-
-inline void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    messages().append(message);
-}
-
-inline QStringList &boxes()
-{
-    static QStringList list;
-    return list;
-}
-
-// Log messages and message boxes are recorded, never shown.
-inline void recordMessagesAndBoxes()
-{
-    qInstallMessageHandler(captureMessages);
-    failurenotifier::setRecorder([](const QString &title, const QString &text) { boxes() << title + "|" + text; });
-}
-
-inline QString sha256Of(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
 
 struct Installation {
     QTemporaryDir folder;
@@ -111,13 +83,13 @@ struct Installation {
     {
         const int position = updater->stagedFiles.size() + 1;
         const QString staging = QDir(updater->sessionDir)
-                                    .filePath(QStringLiteral("downloads/%1-%2.download").arg(position).arg(md5Of(content)));
+                                    .filePath(QStringLiteral("downloads/%1-%2.download").arg(position).arg(md5(content)));
         writeFile(staging, content);
         QDir().mkpath(QFileInfo(path(relative)).absolutePath()); // the download phase makes target folders
         ManifestEntry entry;
         entry.filename = QFileInfo(relative).fileName();
         entry.target = path(relative);
-        entry.checksum = md5Of(content);
+        entry.checksum = md5(content);
         entry.size = content.size();
         entry.run = run;
         updater->stagedFiles.append(StagedFile(entry, staging));
@@ -138,7 +110,7 @@ private:
         const QFileInfoList entries =
             QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo &info : entries) {
-            if (info.fileName() == QLatin1String(Updater::BackupRootName))
+            if (info.fileName() == QLatin1String(updaternames::BackupRoot))
                 continue;
             if (info.isDir())
                 snapshotFolder(info.absoluteFilePath(), files);
@@ -156,10 +128,10 @@ inline JournalEntry journalEntry(const QString &relative, const QByteArray *oldC
     entry.had_original = oldContent != nullptr;
     if (oldContent) {
         entry.original_size = oldContent->size();
-        entry.original_sha256 = sha256Of(*oldContent);
+        entry.original_sha256 = sha256(*oldContent);
     }
     entry.new_size = newContent.size();
-    entry.new_sha256 = sha256Of(newContent);
+    entry.new_sha256 = sha256(newContent);
     return entry;
 }
 

@@ -9,7 +9,8 @@
 #include "InstallId.h"
 #include "InstanceLock.h"
 #include "Updater.h"
-#include "UpdaterTestFiles.h"
+#include "UpdaterNames.h"
+#include "UpdaterTestSupport.h"
 #include "UpdaterUi.h"
 
 #include <QCryptographicHash>
@@ -40,19 +41,9 @@ using namespace fixture;
 
 namespace {
 
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    g_messages.append(message);
-    if (type == QtFatalMsg && g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
 QJsonObject entry(const QString &name, const QByteArray &content, const QString &folder = QString())
 {
-    QJsonObject object{{"filename", name}, {"checksum", md5Of(content)},
+    QJsonObject object{{"filename", name}, {"checksum", md5(content)},
                        {"size", QString::number(content.size())}};
     if (!folder.isEmpty())
         object.insert("filepath", folder);
@@ -123,6 +114,7 @@ private slots:
     void downloadFailures_data();
     void downloadFailures();
     void writeFailureDuringDownload();
+    void dialogStaysResponsiveWithALargeFile();
     void unsafeEntries_data();
     void unsafeEntries();
 
@@ -139,15 +131,12 @@ private:
     std::unique_ptr<QTemporaryDir> installation;
     std::unique_ptr<fakehttp::Server> server;
     std::unique_ptr<Updater> updater;
-    QStringList boxes;
     QMap<QString, QByteArray> installedBefore;
 };
 
 void UpdaterChainTest::initTestCase()
 {
-    g_previousHandler = qInstallMessageHandler(captureMessages);
-    failurenotifier::setRecorder(
-        [this](const QString &title, const QString &text) { boxes.append(title + "|" + text); });
+    recordMessagesAndBoxes();
 }
 
 void UpdaterChainTest::init()
@@ -161,8 +150,8 @@ void UpdaterChainTest::init()
     Updater::transferTimeoutMs = 60000;
     QSettings().clear();
     QSettings("Tarvex", "yomdar").clear();
-    boxes.clear();
-    g_messages.clear();
+    boxes().clear();
+    messages().clear();
 
     installedBefore = {{"keep.txt", "same content\n"}, {"change.txt", "old content\n"},
                        {"user.txt", "the user's own file\n"}};
@@ -196,7 +185,7 @@ void UpdaterChainTest::serveVersion(const QByteArray &body, int status)
 
 void UpdaterChainTest::serveFile(const QByteArray &content, int build)
 {
-    server->route("GET", QStringLiteral("/yomdar/update/%1/%2").arg(build).arg(md5Of(content)).toUtf8(),
+    server->route("GET", QStringLiteral("/yomdar/update/%1/%2").arg(build).arg(md5(content)).toUtf8(),
                   fakehttp::Reply::text(content, 200, "application/octet-stream"));
 }
 
@@ -230,6 +219,7 @@ void UpdaterChainTest::dialogCannotBeClosedWhileWorking()
     QVERIFY(server->waitForRequests(1));
 
     QCOMPARE(updater->windowTitle(), QStringLiteral("Tarvex Updater"));
+    QVERIFY(!updater->windowIcon().availableSizes().isEmpty());
     QVERIFY(updater->windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(updater->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(updater->minimumSize(), QSize(442, 92));
@@ -248,16 +238,21 @@ void UpdaterChainTest::secondInstanceTouchesNothing()
 {
     // An earlier session that recovery would refuse: it must stay untouched.
     writeFile(backupRoot() + "/session-1-1/originals/change.txt", "kept");
+    // A fault plan is for the instance that works on the installation only.
+    const QString plan = installation->filePath(updaternames::FaultPlan);
+    writeFile(plan, "fail 1\n");
+    QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(acquireSingleInstance(installIdFor(install())));
     updater = std::make_unique<Updater>(1, QStringList());
     QCOMPARE(updater->ui->updateLabel->text(), QStringLiteral("이미 업데이트 중입니다"));
     updater->show();
     QTRY_VERIFY(!updater->isVisible());
-    QVERIFY(g_messages.contains(QStringLiteral("다른 Updater 인스턴스가 실행 중입니다.")));
+    QVERIFY(messages().contains(QStringLiteral("다른 Updater 인스턴스가 실행 중입니다.")));
     QCOMPARE(server->requestCount(), 0);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
     QVERIFY(!updater->failed);
     QCOMPARE(readFile(backupRoot() + "/session-1-1/originals/change.txt"), QByteArray("kept"));
+    QCOMPARE(readFile(plan), QByteArray("fail 1\n"));
 }
 
 void UpdaterChainTest::forcePassSkipsTheUpdate()
@@ -271,8 +266,8 @@ void UpdaterChainTest::forcePassSkipsTheUpdate()
     QVERIFY(installationUnchanged());
     QCOMPARE(updater->build, 0);
     // The caller is restarted: here its program is missing, which says so.
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes.first().startsWith(QStringLiteral("프로그램 실행 실패|")));
+    QCOMPARE(boxes().size(), 1);
+    QVERIFY(boxes().first().startsWith(QStringLiteral("프로그램 실행 실패|")));
 }
 
 void UpdaterChainTest::versionFailures_data()
@@ -308,16 +303,16 @@ void UpdaterChainTest::versionFailures()
     QVERIFY(updater->failed);
     QCOMPARE(updater->ui->updateLabel->text(), QStringLiteral("업데이트 확인 실패"));
     bool logged = false;
-    for (const QString &m : qAsConst(g_messages))
+    for (const QString &m : qAsConst(messages()))
         logged = logged || m.startsWith(message);
-    QVERIFY2(logged, qPrintable(g_messages.join('\n')));
+    QVERIFY2(logged, qPrintable(messages().join('\n')));
     QCOMPARE(server->requestCount(), 1);
     // Nothing was installed, the caller is started again with the old build.
     QVERIFY(installationUnchanged());
     QCOMPARE(updater->build, 42);
     QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version").toInt(), 42);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes.first().startsWith(QStringLiteral("프로그램 실행 실패|")));
+    QCOMPARE(boxes().size(), 1);
+    QVERIFY(boxes().first().startsWith(QStringLiteral("프로그램 실행 실패|")));
 }
 
 void UpdaterChainTest::channelAndBuild_data()
@@ -411,7 +406,7 @@ void UpdaterChainTest::redirectToPlainHttpIsRefused()
         QCOMPARE(tls.paths.at(1), QStringLiteral("/moved"));
     }
     bool logged = false;
-    for (const QString &m : qAsConst(g_messages))
+    for (const QString &m : qAsConst(messages()))
         logged = logged || m.startsWith(QStringLiteral("버전 정보를 가져오지 못했습니다: "));
     QVERIFY(logged);
     QVERIFY(installationUnchanged());
@@ -440,14 +435,14 @@ void UpdaterChainTest::manifestFailures()
     QVERIFY(runUpdater(1));
     QVERIFY(updater->failed);
     bool logged = false;
-    for (const QString &m : qAsConst(g_messages))
+    for (const QString &m : qAsConst(messages()))
         logged = logged || m.startsWith(message);
-    QVERIFY2(logged, qPrintable(g_messages.join('\n')));
+    QVERIFY2(logged, qPrintable(messages().join('\n')));
     // The restart already passes the server's build number.
     QCOMPARE(updater->build, 105);
     QVERIFY(installationUnchanged());
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes.first().startsWith(QStringLiteral("프로그램 실행 실패|")));
+    QCOMPARE(boxes().size(), 1);
+    QVERIFY(boxes().first().startsWith(QStringLiteral("프로그램 실행 실패|")));
 }
 
 void UpdaterChainTest::emptyManifestGoesStraightToTheEnd()
@@ -456,7 +451,7 @@ void UpdaterChainTest::emptyManifestGoesStraightToTheEnd()
     server->route("GET", "/yomdar/update/105/fileinfo.json", fakehttp::Reply::json(manifest({})));
     QVERIFY(runUpdater(0));
     QVERIFY(!updater->failed);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
     QVERIFY(fileRequests().isEmpty());
     QVERIFY(installationUnchanged());
     QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version").toInt(), 105);
@@ -484,11 +479,11 @@ void UpdaterChainTest::stagesExactlyTheChangedFiles()
     const bool done = runUpdater(0);
     FileOps::setTracePath(QString());
     QVERIFY(done);
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n')));
     QVERIFY(!updater->failed);
 
     // Only the changed files were fetched; two targets of one content twice.
-    QCOMPARE(fileRequests(), QStringList({md5Of(changed), md5Of(fresh), md5Of(changed)}));
+    QCOMPARE(fileRequests(), QStringList({md5(changed), md5(fresh), md5(changed)}));
     for (const fakehttp::Request &request : server->requests()) {
         if (request.path != "/yomdar/version.json")
             QVERIFY(request.query.isEmpty());
@@ -500,9 +495,9 @@ void UpdaterChainTest::stagesExactlyTheChangedFiles()
     // position and checksum.
     const QString traced = QString::fromUtf8(readFile(trace));
     QFile::remove(trace);
-    QVERIFY(traced.contains(QStringLiteral("downloads/2-%1.download").arg(md5Of(changed))));
-    QVERIFY(traced.contains(QStringLiteral("downloads/3-%1.download").arg(md5Of(fresh))));
-    QVERIFY(traced.contains(QStringLiteral("downloads/4-%1.download").arg(md5Of(changed))));
+    QVERIFY(traced.contains(QStringLiteral("downloads/2-%1.download").arg(md5(changed))));
+    QVERIFY(traced.contains(QStringLiteral("downloads/3-%1.download").arg(md5(fresh))));
+    QVERIFY(traced.contains(QStringLiteral("downloads/4-%1.download").arg(md5(changed))));
     QVERIFY(!traced.contains(QStringLiteral("downloads/1-")));
 
     QCOMPARE(readFile(installation->filePath("change.txt")), changed);
@@ -517,7 +512,7 @@ void UpdaterChainTest::downloadFailures_data()
 {
     QTest::addColumn<fakehttp::Reply>("reply");
     QTest::addColumn<bool>("withSize");
-    QTest::addColumn<QStringList>("messages"); // prefixes, in order
+    QTest::addColumn<QStringList>("expected"); // prefixes of messages, in order
     QTest::addColumn<QStringList>("absent");   // prefixes that must not appear
     QTest::addColumn<int>("timeoutMs");
 
@@ -552,7 +547,7 @@ void UpdaterChainTest::downloadFailures()
 {
     QFETCH(fakehttp::Reply, reply);
     QFETCH(bool, withSize);
-    QFETCH(QStringList, messages);
+    QFETCH(QStringList, expected);
     QFETCH(QStringList, absent);
     QFETCH(int, timeoutMs);
 
@@ -566,29 +561,29 @@ void UpdaterChainTest::downloadFailures()
     const QJsonArray entries{entry("new.bin", fresh, "sub"), changed};
     server->route("GET", "/yomdar/update/105/fileinfo.json", fakehttp::Reply::json(manifest(entries)));
     serveFile(fresh);
-    server->route("GET", ("/yomdar/update/105/" + md5Of(content)).toUtf8(), reply);
+    server->route("GET", ("/yomdar/update/105/" + md5(content)).toUtf8(), reply);
     Updater::transferTimeoutMs = timeoutMs;
 
     QVERIFY(runUpdater(1));
     QVERIFY(updater->failed);
     int from = 0;
-    for (const QString &prefix : qAsConst(messages)) {
+    for (const QString &prefix : qAsConst(expected)) {
         int found = -1;
-        for (int i = from; i < g_messages.size() && found < 0; ++i) {
-            if (g_messages.at(i).startsWith(prefix))
+        for (int i = from; i < messages().size() && found < 0; ++i) {
+            if (messages().at(i).startsWith(prefix))
                 found = i;
         }
-        QVERIFY2(found >= 0, qPrintable(prefix + "\n--\n" + g_messages.join('\n')));
+        QVERIFY2(found >= 0, qPrintable(prefix + "\n--\n" + messages().join('\n')));
         from = found + 1;
     }
     for (const QString &prefix : qAsConst(absent)) {
-        for (const QString &m : qAsConst(g_messages))
+        for (const QString &m : qAsConst(messages()))
             QVERIFY2(!m.startsWith(prefix), qPrintable(m));
     }
     // The fatal box, no restart; nothing installed, nothing staged is left.
-    QCOMPARE(boxes, QStringList{kPrepareFailed});
+    QCOMPARE(boxes(), QStringList{kPrepareFailed});
     QVERIFY(installationUnchanged());
-    QVERIFY(!QFileInfo::exists(installation->filePath("sub/new.bin")));
+    QVERIFY(!QFileInfo::exists(installation->filePath("sub"))); // made for new.bin, gone again
     QVERIFY(updater->stagedFiles.isEmpty());
 }
 
@@ -602,7 +597,7 @@ void UpdaterChainTest::writeFailureDuringDownload()
                   fakehttp::Reply::json(manifest({entry("big.bin", big)})));
     fakehttp::Reply slow = fakehttp::Reply::text(big, 200, "application/octet-stream");
     slow.bytesPerSecond = 4 * 1024 * 1024;
-    server->route("GET", ("/yomdar/update/105/" + md5Of(big)).toUtf8(), slow);
+    server->route("GET", ("/yomdar/update/105/" + md5(big)).toUtf8(), slow);
 
     struct rlimit previous;
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
@@ -618,7 +613,7 @@ void UpdaterChainTest::writeFailureDuringDownload()
     QVERIFY(updater->failed);
     QStringList writeFailures;
     int downloadFailures = 0;
-    for (const QString &m : qAsConst(g_messages)) {
+    for (const QString &m : qAsConst(messages())) {
         if (m.startsWith(QStringLiteral("업데이트 파일 쓰기 실패: ")))
             writeFailures << m;
         if (m.startsWith(QStringLiteral("파일 다운로드 실패: big.bin (")))
@@ -626,16 +621,63 @@ void UpdaterChainTest::writeFailureDuringDownload()
     }
     QCOMPARE(writeFailures.size(), 1);
     QCOMPARE(downloadFailures, 1);
-    QCOMPARE(boxes, QStringList{kPrepareFailed});
+    QCOMPARE(boxes(), QStringList{kPrepareFailed});
     QVERIFY(installationUnchanged());
     QVERIFY(!QFileInfo::exists(installation->filePath("big.bin")));
+}
+
+void UpdaterChainTest::dialogStaysResponsiveWithALargeFile()
+{
+    // A memory file system where there is one, so that only the updater's
+    // own work on the file is measured, not the disk's syncs.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        installation = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarvex-updater-chain-XXXXXX"));
+        QVERIFY(installation->isValid());
+        Updater::installDirOverride = install();
+    }
+    // Every fingerprint of the old and the new file takes far longer than
+    // the event loop may wait.
+    QByteArray old(160 * 1024 * 1024, 'o');
+    QByteArray fresh(160 * 1024 * 1024, 'n');
+    for (int i = 0; i < old.size(); i += 4096) {
+        old[i] = char(i >> 12);
+        fresh[i] = char(i >> 13);
+    }
+    writeFile(installation->filePath("big.bin"), old);
+    old.clear();
+    serveVersion("{\"update_version\":\"105\"}");
+    server->route("GET", "/yomdar/update/105/fileinfo.json",
+                  fakehttp::Reply::json(manifest({entry("big.bin", fresh)})));
+    serveFile(fresh);
+
+    QElapsedTimer sinceTick;
+    QElapsedTimer timer;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTick.restart();
+        longestGap = qMax(longestGap, gap);
+    });
+    updater = std::make_unique<Updater>(0, QStringList());
+    updater->show();
+    sinceTick.start();
+    ticker.start();
+    timer.start();
+    while (updater->isVisible() && timer.elapsed() < 60000)
+        QTest::qWait(5);
+    ticker.stop();
+    QVERIFY(!updater->isVisible());
+    QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n')));
+    QVERIFY(readFile(installation->filePath("big.bin")) == fresh);
+    QVERIFY2(longestGap < 300, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
 }
 
 void UpdaterChainTest::unsafeEntries_data()
 {
     QTest::addColumn<QJsonObject>("bad");
     QTest::addColumn<QString>("message");
-    const QString sum = md5Of("x");
+    const QString sum = md5("x");
     QTest::newRow("not an object") << QJsonObject() << QStringLiteral("업데이트 항목이 객체가 아닙니다.");
     QTest::newRow("traversal") << QJsonObject{{"filename", "a"}, {"filepath", "../../etc"}, {"checksum", sum}}
                                << QStringLiteral("안전하지 않은 업데이트 경로입니다: ../../etc");
@@ -676,17 +718,15 @@ void UpdaterChainTest::unsafeEntries()
     QVERIFY(runUpdater(1));
     QVERIFY(updater->failed);
     if (!message.isEmpty())
-        QVERIFY2(g_messages.contains(message), qPrintable(g_messages.join('\n')));
+        QVERIFY2(messages().contains(message), qPrintable(messages().join('\n')));
     // An absolute folder loses its leading slashes and stays inside: the
-    // entry is fetched for <install>/etc/passwd and fails there.
+    // entry is fetched for <install>/etc/passwd and fails there; the folder
+    // made for it goes again.
     if (message.isEmpty()) {
-        bool fetched = false;
-        for (const QString &m : qAsConst(g_messages))
-            fetched = fetched || m.startsWith(QStringLiteral("파일 다운로드 실패: passwd ("));
-        QVERIFY(fetched);
-        QVERIFY(QFileInfo(installation->filePath("etc")).isDir());
+        QVERIFY(logged(QStringLiteral("파일 다운로드 실패: passwd (")));
+        QVERIFY(!QFileInfo::exists(installation->filePath("etc")));
     }
-    QCOMPARE(boxes, QStringList{kPrepareFailed});
+    QCOMPARE(boxes(), QStringList{kPrepareFailed});
     QVERIFY(installationUnchanged());
     QVERIFY(!QFileInfo::exists(installation->filePath("new.bin")));
     QCOMPARE(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());

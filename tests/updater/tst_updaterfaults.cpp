@@ -1,15 +1,23 @@
-// Crash safety of a whole update, run as a process: a test-only fault plan
-// makes every single change of the file system fail, or kills the updater
-// right before it, in turn; the next starts must always bring the
-// installation back to one side, lose nothing of the user's, and report a
-// success only for an update that really completed. Also real SIGKILLs
-// during a throttled download and during the install.
+// Crash safety of a whole update. In process, a fault plan makes every
+// single change of the file system fail in turn, or every change from the
+// N-th on (which leaves the disk exactly as a kill before the N-th change
+// does), also a second time inside the recovery of such a run; the next
+// starts must always bring the installation back to one side, lose nothing
+// of the user's, and report a success only for an update that really
+// completed. Real SIGKILLs of the test program during a throttled download
+// and during the install prove the same for a process that dies.
 
 #include "DeliverableNames.h"
 #include "FakeHttpServer.h"
 #include "FileOps.h"
+#include "ImplementationConfig.h"
+#include "InstanceLock.h"
+#include "ProcessElevation.h"
+#include "ShellExecute.h"
+#include "Updater.h"
+#include "UpdaterNames.h"
+#include "UpdaterTestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,43 +31,32 @@
 
 #include <memory>
 
+using namespace fixture;
+
 namespace {
 
-QString md5Of(const QByteArray &data)
+void makeExecutable(const QString &path)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(data);
-    file.close();
-    if (executable)
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
 int lineCount(const QString &path)
 {
-    return readFile(path).count('\n');
+    const QByteArray data = readFile(path);
+    return data == "<missing>" ? 0 : data.count('\n');
 }
 
 enum class Outcome { Finished, Killed, Hung };
 
 } // namespace
 
+Q_DECLARE_METATYPE(FileOps::FaultKind)
+
 class UpdaterFaultTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void everyChange_data();
@@ -82,9 +79,13 @@ private:
 
     void prepareInstallation(const QByteArray &bigFile = QByteArray());
     void serveBuild(bool versionAvailable, int bytesPerSecond = 0);
-    // Runs the updater once with "/APP"; `plan` goes to its fault plan file.
-    Outcome runUpdater(const QString &plan = QString(), QString *log = nullptr);
-    std::unique_ptr<QProcess> startUpdater();
+    // Runs one updater in process with "/APP" until its dialog closed, the
+    // fault plan applying to it alone; returns the number of changes it
+    // counted, or -1 when it did not end.
+    int runInProcess(FileOps::FaultKind kind = FileOps::FaultKind::None, int change = 0);
+    // Runs the test program once with "/APP".
+    Outcome runProgram(QString *log = nullptr);
+    std::unique_ptr<QProcess> startProgram();
     Files installed() const;
     int storedBuild() const;
     // All that must hold once a run started after a fault has recovered.
@@ -96,9 +97,31 @@ private:
     QJsonArray manifest;
 };
 
+void UpdaterFaultTest::initTestCase()
+{
+    recordMessagesAndBoxes();
+    // In process, the caller's restart and the post-update program are
+    // recorded as the installation's scripts record them (their command
+    // lines, one a line), without starting a process for each run.
+    updaterrun::overrideElevationForTesting(updaterrun::Elevation::Limited);
+    platform::setShellExecuteInterceptor(
+        [this](const platform::ShellExecuteRequest &request, platform::ShellExecuteResult &result) {
+            const bool hook = QFileInfo(request.program).fileName() == QLatin1String("setup.sh");
+            QFile record(hook ? hookRuns() : restarts());
+            result.started = record.open(QIODevice::WriteOnly | QIODevice::Append)
+                && record.write(request.arguments.join(' ').toUtf8() + '\n') > 0;
+            result.finished = result.started && request.wait;
+            return true;
+        });
+}
+
 void UpdaterFaultTest::init()
 {
-    workspace = std::make_unique<QTemporaryDir>();
+    // A memory file system where there is one: these runs cut an update
+    // short, they do not lose power, so syncs to a disk only cost time.
+    const bool memory = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    workspace = memory ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarvex-updater-faults-XXXXXX"))
+                       : std::make_unique<QTemporaryDir>();
     QVERIFY(workspace->isValid());
     server = std::make_unique<fakehttp::Server>();
     QVERIFY(server->start());
@@ -118,15 +141,12 @@ void UpdaterFaultTest::prepareInstallation(const QByteArray &bigFile)
 {
     QDir(install()).removeRecursively();
     QVERIFY(QDir().mkpath(install()));
-    const QString updater = QString::fromLatin1(deliverable::Updater);
-    QVERIFY(QFile::copy(QStringLiteral(DELIVERY_DIR "/") + updater, install(updater)));
-    writeFile(install(deliverable::ImplementationConfig),
-              QStringLiteral("[hosts]\nupdate=%1\n[updater]\nmessage_record=%2\n")
-                  .arg(server->origin(), workspace->filePath("boxes"))
-                  .toUtf8());
+    ImplementationConfig::instance().setValue("hosts/update", server->origin());
+    Updater::installDirOverride = install();
     // The caller: records each restart with its arguments.
     writeFile(install(deliverable::Uploader),
-              QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(restarts()).toUtf8(), true);
+              QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(restarts()).toUtf8());
+    makeExecutable(install(deliverable::Uploader));
 
     const QByteArray newSetup = QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(hookRuns()).toUtf8();
     oldFiles = {{"a.txt", "old a\n"}, {"setup.sh", "#!/bin/sh\nexit 0\n"}, {"keep.txt", "same\n"},
@@ -136,11 +156,12 @@ void UpdaterFaultTest::prepareInstallation(const QByteArray &bigFile)
     newFiles["setup.sh"] = newSetup;
     newFiles["data/new.dat"] = "fresh\n";
     for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
-        writeFile(install(it.key()), it.value(), it.key() == "setup.sh");
+        writeFile(install(it.key()), it.value());
+    makeExecutable(install("setup.sh"));
 
     const auto entry = [&](const QString &name, const QString &folder) {
         const QByteArray &content = newFiles[folder.isEmpty() ? name : folder + "/" + name];
-        QJsonObject object{{"filename", name}, {"checksum", md5Of(content)}, {"size", QString::number(content.size())}};
+        QJsonObject object{{"filename", name}, {"checksum", md5(content)}, {"size", QString::number(content.size())}};
         if (!folder.isEmpty())
             object.insert("filepath", folder);
         return object;
@@ -165,12 +186,40 @@ void UpdaterFaultTest::serveBuild(bool versionAvailable, int bytesPerSecond)
     for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
         fakehttp::Reply reply = fakehttp::Reply::text(it.value(), 200, "application/octet-stream");
         reply.bytesPerSecond = bytesPerSecond;
-        server->route("GET", ("/yomdar/update/105/" + md5Of(it.value())).toUtf8(), reply);
+        server->route("GET", ("/yomdar/update/105/" + md5(it.value())).toUtf8(), reply);
     }
 }
 
-std::unique_ptr<QProcess> UpdaterFaultTest::startUpdater()
+int UpdaterFaultTest::runInProcess(FileOps::FaultKind kind, int change)
 {
+    releaseSingleInstance();
+    FileOps::resetChangeCount();
+    FileOps::setFaultPlan(kind, change);
+    bool ended = false;
+    {
+        Updater updater(1, QStringList());
+        updater.show();
+        QElapsedTimer timer;
+        timer.start();
+        while (updater.isVisible() && timer.elapsed() < 30000)
+            QTest::qWait(1);
+        ended = !updater.isVisible();
+    }
+    FileOps::setFaultPlan(FileOps::FaultKind::None, 0);
+    releaseSingleInstance();
+    return ended ? FileOps::changeCount() : -1;
+}
+
+std::unique_ptr<QProcess> UpdaterFaultTest::startProgram()
+{
+    const QString updater = install(deliverable::Updater);
+    if (!QFileInfo::exists(updater)) {
+        QFile::copy(QStringLiteral(UPDATER_TEST_PROGRAM), updater);
+        writeFile(install(deliverable::ImplementationConfig),
+                  QStringLiteral("[hosts]\nupdate=%1\n[updater]\nmessage_record=%2\n")
+                      .arg(server->origin(), workspace->filePath("boxes"))
+                      .toUtf8());
+    }
     auto process = std::make_unique<QProcess>();
     process->setProgram(install(deliverable::Updater));
     process->setArguments({"/APP"});
@@ -184,14 +233,9 @@ std::unique_ptr<QProcess> UpdaterFaultTest::startUpdater()
     return process;
 }
 
-Outcome UpdaterFaultTest::runUpdater(const QString &plan, QString *log)
+Outcome UpdaterFaultTest::runProgram(QString *log)
 {
-    if (!plan.isEmpty()) {
-        writeFile(install(FileOps::FaultPlanFileName), plan.toUtf8());
-        // Followed only when nobody else may write it.
-        QFile::setPermissions(install(FileOps::FaultPlanFileName), QFile::ReadOwner | QFile::WriteOwner);
-    }
-    auto process = startUpdater();
+    auto process = startProgram();
     if (!process->waitForFinished(30000)) {
         process->kill();
         process->waitForFinished();
@@ -227,32 +271,32 @@ void UpdaterFaultTest::checkOneSide(const QString &context)
     QVERIFY2(now == oldFiles || now == newFiles,
              qPrintable(context + ": mixed installation: " + QStringList(now.keys()).join(',')));
     QVERIFY2(!QFileInfo::exists(backupRoot()), qPrintable(context + ": backup root left"));
+    // The folder the update made for its new file goes with it.
+    if (now == oldFiles)
+        QVERIFY2(!QFileInfo::exists(install("data")), qPrintable(context + ": created folder left"));
     if (storedBuild() == 105)
         QVERIFY2(now == newFiles, qPrintable(context + ": build recorded for an incomplete update"));
 }
 
 void UpdaterFaultTest::everyChange_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("the change fails") << "fail";
-    QTest::newRow("killed before the change") << "kill";
+    QTest::addColumn<FileOps::FaultKind>("kind");
+    QTest::newRow("the change fails") << FileOps::FaultKind::Fail;
+    QTest::newRow("every change from it on fails, as a kill before it") << FileOps::FaultKind::FailFrom;
 }
 
 void UpdaterFaultTest::everyChange()
 {
-    QFETCH(QString, kind);
+    QFETCH(FileOps::FaultKind, kind);
     int total = -1;
     for (int n = 1; total < 0 || n <= total + 1; ++n) {
-        const QString context = QStringLiteral("%1 at change %2").arg(kind).arg(n);
+        const QString context = QStringLiteral("%1 at change %2").arg(QTest::currentDataTag()).arg(n);
         init();
         serveBuild(true);
-        const Outcome first = runUpdater(QStringLiteral("%1 %2\ntrace %3\n").arg(kind).arg(n).arg(trace()));
-        QVERIFY2(first != Outcome::Hung, qPrintable(context));
-        const int changes = lineCount(trace());
-        const bool hit = changes >= n;
-        if (!hit) {
+        const int changes = runInProcess(kind, n);
+        QVERIFY2(changes >= 0, qPrintable(context));
+        if (changes < n) {
             // The plan lay beyond the last change: a complete, clean run.
-            QCOMPARE(first, Outcome::Finished);
             QCOMPARE(installed(), newFiles);
             QCOMPARE(storedBuild(), 105);
             QVERIFY(!QFileInfo::exists(backupRoot()));
@@ -265,28 +309,25 @@ void UpdaterFaultTest::everyChange()
             }
             break;
         }
-        QCOMPARE(first == Outcome::Killed, kind == "kill");
         const bool completed = storedBuild() == 105;
         if (completed)
             QVERIFY2(installed() == newFiles, qPrintable(context + ": build recorded for an incomplete update"));
+        // A faulted run restarts its caller only after it completed.
+        const int firstRestarts = lineCount(restarts());
+        QVERIFY2(firstRestarts == 0 || completed, qPrintable(context + ": restarted after an incomplete update"));
 
         // Next start: recovery, then no update on offer; the caller restarts.
         serveBuild(false);
-        QVERIFY2(runUpdater() == Outcome::Finished, qPrintable(context));
+        QVERIFY2(runInProcess() >= 0, qPrintable(context));
         checkOneSide(context);
-        QTRY_VERIFY(lineCount(restarts()) >= 1);
-        // A restart by the faulted run is allowed only after it completed
-        // (a kill may still come between the recorded build and the restart).
-        const int firstRestarts = lineCount(restarts()) - 1;
-        QVERIFY2(firstRestarts == 0 || completed, qPrintable(context + ": restarted after an incomplete update"));
+        QTRY_COMPARE(lineCount(restarts()), firstRestarts + 1);
         if (!completed)
             QCOMPARE(readFile(restarts()), QByteArray("version 0\n"));
 
         // And a normal run completes the update.
         serveBuild(true);
-        QString log;
-        QVERIFY2(runUpdater(QString(), &log) == Outcome::Finished, qPrintable(context));
-        QVERIFY2(installed() == newFiles, qPrintable(context + "\n" + log));
+        QVERIFY2(runInProcess() >= 0, qPrintable(context));
+        QVERIFY2(installed() == newFiles, qPrintable(context + "\n" + messages().join('\n')));
         QCOMPARE(storedBuild(), 105);
         QVERIFY2(!QFileInfo::exists(backupRoot()), qPrintable(context));
         QTRY_COMPARE(lineCount(restarts()), firstRestarts + 2);
@@ -304,7 +345,9 @@ void UpdaterFaultTest::secondFaultInsideRecovery()
     // First find the changes of the install phase: between the journal
     // "installing" and "committed".
     serveBuild(true);
-    QCOMPARE(runUpdater(QStringLiteral("trace %1\n").arg(trace())), Outcome::Finished);
+    FileOps::setTracePath(trace());
+    QVERIFY(runInProcess() >= 0);
+    FileOps::setTracePath(QString());
     QList<int> installChanges;
     int commits = 0;
     for (const QString &line : QString::fromUtf8(readFile(trace())).split('\n', Qt::SkipEmptyParts)) {
@@ -317,19 +360,18 @@ void UpdaterFaultTest::secondFaultInsideRecovery()
 
     for (int n : qAsConst(installChanges)) {
         for (int m = 1;; ++m) {
-            const QString context = QStringLiteral("killed at change %1, recovery killed at change %2").arg(n).arg(m);
+            const QString context =
+                QStringLiteral("cut at change %1, recovery cut at change %2").arg(n).arg(m);
             init();
             serveBuild(true);
-            QVERIFY2(runUpdater(QStringLiteral("kill %1\n").arg(n)) == Outcome::Killed, qPrintable(context));
+            QVERIFY2(runInProcess(FileOps::FaultKind::FailFrom, n) >= n, qPrintable(context));
             QVERIFY(QFileInfo::exists(backupRoot()));
             serveBuild(false);
-            QFile::remove(trace());
-            const Outcome recovery = runUpdater(QStringLiteral("kill %1\ntrace %2\n").arg(m).arg(trace()));
-            const bool hit = lineCount(trace()) >= m;
-            QVERIFY2(recovery == (hit ? Outcome::Killed : Outcome::Finished), qPrintable(context));
-            if (hit) {
-                QVERIFY2(runUpdater() == Outcome::Finished, qPrintable(context));
-            }
+            const int recoveryChanges = runInProcess(FileOps::FaultKind::FailFrom, m);
+            QVERIFY2(recoveryChanges >= 0, qPrintable(context));
+            const bool hit = recoveryChanges >= m;
+            if (hit)
+                QVERIFY2(runInProcess() >= 0, qPrintable(context));
             checkOneSide(context);
             QCOMPARE(storedBuild(), 0);
             if (!hit)
@@ -341,7 +383,7 @@ void UpdaterFaultTest::secondFaultInsideRecovery()
 void UpdaterFaultTest::killDuringThrottledDownload()
 {
     serveBuild(true, 2);
-    auto process = startUpdater();
+    auto process = startProgram();
     QTRY_VERIFY_WITH_TIMEOUT(QDir(backupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1, 15000);
     const QString session = backupRoot() + "/" + QDir(backupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).first();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(session + "/downloads"), 15000);
@@ -351,11 +393,11 @@ void UpdaterFaultTest::killDuringThrottledDownload()
     QCOMPARE(installed(), oldFiles);
 
     serveBuild(false);
-    QCOMPARE(runUpdater(), Outcome::Finished);
+    QCOMPARE(runProgram(), Outcome::Finished);
     QCOMPARE(installed(), oldFiles);
     QVERIFY(!QFileInfo::exists(backupRoot()));
     serveBuild(true);
-    QCOMPARE(runUpdater(), Outcome::Finished);
+    QCOMPARE(runProgram(), Outcome::Finished);
     QCOMPARE(installed(), newFiles);
     QCOMPARE(storedBuild(), 105);
     QCOMPARE(lineCount(hookRuns()), 1);
@@ -370,7 +412,7 @@ void UpdaterFaultTest::killDuringInstall()
         big[i] = char(i / 4096);
     prepareInstallation(big);
     serveBuild(true);
-    auto process = startUpdater();
+    auto process = startProgram();
     bool caught = false;
     QElapsedTimer timer;
     timer.start();
@@ -389,10 +431,10 @@ void UpdaterFaultTest::killDuringInstall()
     QCOMPARE(process->exitStatus(), QProcess::CrashExit);
 
     serveBuild(false);
-    QCOMPARE(runUpdater(), Outcome::Finished);
+    QCOMPARE(runProgram(), Outcome::Finished);
     checkOneSide("killed during the install");
     serveBuild(true);
-    QCOMPARE(runUpdater(), Outcome::Finished);
+    QCOMPARE(runProgram(), Outcome::Finished);
     QCOMPARE(installed(), newFiles);
     QCOMPARE(storedBuild(), 105);
 }

@@ -2,6 +2,8 @@
 // complete-or-absent writes and copies, and the test-only fault plan.
 
 #include "FileOps.h"
+#include "TestFiles.h"
+#include "UpdaterNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,22 +13,8 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(data);
-}
-
-} // namespace
+using testfiles::readFile;
+using testfiles::writeFile;
 
 class UpdaterFileOpsTest : public QObject {
     Q_OBJECT
@@ -142,7 +130,7 @@ void UpdaterFileOpsTest::faultPlanFailsTheNthChange()
 
 void UpdaterFileOpsTest::faultPlanFileIsReadOnce()
 {
-    const QString plan = path(FileOps::FaultPlanFileName);
+    const QString plan = path(updaternames::FaultPlan);
     // A plan that others could have written is not followed.
     writeFile(plan, "fail 1\n");
     QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);

@@ -56,7 +56,7 @@ void UpdaterInstallTest::installsAndWritesCommittedJournal()
     QVERIFY(u.stagedFiles.isEmpty());
 
     // Proven complete, the session was set aside before its clean-up.
-    QVERIFY(QFileInfo(u.sessionDir).fileName().startsWith(Updater::FinishedSessionPrefix));
+    QVERIFY(QFileInfo(u.sessionDir).fileName().startsWith(updaternames::FinishedSessionPrefix));
     const QByteArray data = readFile(QDir(u.sessionDir).filePath("transaction.json"));
     QVERIFY(!data.contains(' ') && !data.contains('\n'));
     const QJsonObject root = QJsonDocument::fromJson(data).object();
@@ -69,9 +69,9 @@ void UpdaterInstallTest::installsAndWritesCommittedJournal()
     QCOMPARE(replaced.value("relative_path").toString(), QStringLiteral("a.txt"));
     QCOMPARE(replaced.value("had_original").toBool(), true);
     QCOMPARE(replaced.value("original_size").toString(), QStringLiteral("5"));
-    QCOMPARE(replaced.value("original_sha256").toString(), sha256Of("old a"));
+    QCOMPARE(replaced.value("original_sha256").toString(), sha256("old a"));
     QCOMPARE(replaced.value("new_size").toString(), QStringLiteral("5"));
-    QCOMPARE(replaced.value("new_sha256").toString(), sha256Of("new a"));
+    QCOMPARE(replaced.value("new_sha256").toString(), sha256("new a"));
     const QJsonObject added = entries.at(1).toObject();
     QCOMPARE(added.value("relative_path").toString(), QStringLiteral("sub/dir/b.bin"));
     QCOMPARE(added.value("had_original").toBool(), false);

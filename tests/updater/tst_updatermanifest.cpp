@@ -294,6 +294,9 @@ void UpdaterManifestTest::entries_data()
     row("backup root other case",
         "{\"filename\":\"a\",\"filepath\":\"/.Tarvex-Updater-BACKUP/s\"," + sum + "}",
         "업데이트 내부 작업 경로는 대상으로 사용할 수 없습니다: .Tarvex-Updater-BACKUP/s/a");
+    row("the test build's fault plan",
+        "{\"filename\":\".Tarvex-Updater-Fault-Plan\"," + sum + "}",
+        "업데이트 내부 작업 경로는 대상으로 사용할 수 없습니다: .Tarvex-Updater-Fault-Plan");
     row("backup root deeper is fine",
         "{\"filename\":\"a\",\"filepath\":\"x/.tarvex-updater-backup\"," + sum + "}", "",
         "x/.tarvex-updater-backup");

@@ -3,6 +3,7 @@
 
 #include "FileOps.h"
 #include "PathSafety.h"
+#include "TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,18 +15,8 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QString sha256(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
+using testfiles::sha256;
+using testfiles::writeFile;
 
 } // namespace
 
@@ -113,6 +104,9 @@ void UpdaterPathsTest::normalizeRelative_data()
     QTest::newRow("dot dot via backslash") << "a\\..\\b" << false << "";
     QTest::newRow("backup root") << ".tarvex-updater-backup/x" << false << "";
     QTest::newRow("backup root other case") << ".TARVEX-Updater-Backup/x" << false << "";
+    QTest::newRow("fault plan") << ".tarvex-updater-fault-plan" << false << "";
+    QTest::newRow("fault plan deeper is fine") << "x/.tarvex-updater-fault-plan" << true
+                                               << "x/.tarvex-updater-fault-plan";
     QTest::newRow("reserved name") << "bin/nul.txt" << false << "";
 }
 

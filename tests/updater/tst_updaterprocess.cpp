@@ -4,7 +4,8 @@
 
 #include "DeliverableNames.h"
 #include "FakeHttpServer.h"
-#include "UpdaterTestFiles.h"
+#include "UpdaterNames.h"
+#include "UpdaterTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,7 +26,7 @@ namespace {
 
 QJsonObject entry(const QString &name, const QByteArray &content, const QString &folder = QString())
 {
-    QJsonObject object{{"filename", name}, {"checksum", md5Of(content)}, {"size", content.size()}};
+    QJsonObject object{{"filename", name}, {"checksum", md5(content)}, {"size", content.size()}};
     if (!folder.isEmpty())
         object.insert("filepath", folder);
     return object;
@@ -43,6 +44,7 @@ private slots:
     void secondInstanceIsRefused();
     void failureExits_data();
     void failureExits();
+    void shippedProgramHasNoTestHooks();
 
 private:
     QString install() const { return workspace->filePath("inst"); }
@@ -65,7 +67,7 @@ void UpdaterProcessTest::init()
     QVERIFY(server->start());
     QVERIFY(QDir().mkpath(install()));
     const QString name = QString::fromLatin1(deliverable::Updater);
-    const QString program = QStringLiteral(DELIVERY_DIR "/") + name;
+    const QString program = QStringLiteral(UPDATER_TEST_PROGRAM);
     QVERIFY2(QFile::copy(program, install() + "/" + name), qPrintable(program));
     writeFile(install() + "/" + QString::fromLatin1(deliverable::ImplementationConfig),
               QStringLiteral("[hosts]\nupdate=%1\n[updater]\nmessage_record=%2\n")
@@ -131,7 +133,7 @@ void UpdaterProcessTest::installsTheChangedFiles()
     const QByteArray fresh = "fresh\n";
     serveBuild({entry("keep.txt", "same\n"), entry("change.txt", changed), entry("tool.bin", fresh, "bin")});
     for (const QByteArray &content : {changed, fresh})
-        server->route("GET", ("/yomdar/update/105/" + md5Of(content)).toUtf8(), fakehttp::Reply::text(content));
+        server->route("GET", ("/yomdar/update/105/" + md5(content)).toUtf8(), fakehttp::Reply::text(content));
 
     QString log;
     QCOMPARE(run({}, &log), 0); // mode 0: the update runs, nothing is restarted
@@ -141,7 +143,7 @@ void UpdaterProcessTest::installsTheChangedFiles()
     QCOMPARE(readFile(install() + "/keep.txt"), QByteArray("same\n"));
     QVERIFY(!QFileInfo::exists(install() + "/.tarvex-updater-backup"));
     QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version").toInt(), 105);
-    QCOMPARE(server->requestsTo(("/yomdar/update/105/" + md5Of("same\n")).toUtf8()).size(), 0);
+    QCOMPARE(server->requestsTo(("/yomdar/update/105/" + md5("same\n")).toUtf8()).size(), 0);
 }
 
 void UpdaterProcessTest::secondInstanceIsRefused()
@@ -195,7 +197,7 @@ void UpdaterProcessTest::failureExits()
 
     if (kind == "checksum") {
         serveBuild({entry("change.txt", "new\n")});
-        server->route("GET", ("/yomdar/update/105/" + md5Of("new\n")).toUtf8(), fakehttp::Reply::text("NEW\n"));
+        server->route("GET", ("/yomdar/update/105/" + md5("new\n")).toUtf8(), fakehttp::Reply::text("NEW\n"));
     } else if (kind == "unsafe") {
         QJsonObject bad = entry("x.txt", "x");
         bad.insert("filepath", "../outside");
@@ -219,6 +221,41 @@ void UpdaterProcessTest::failureExits()
         QVERIFY(!QFileInfo::exists(workspace->filePath("outside")));
     }
     QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version", 0).toInt(), 0);
+}
+
+void UpdaterProcessTest::shippedProgramHasNoTestHooks()
+{
+    // The shipped program in place of the test program, with a fault plan
+    // and a message record in the installation, as an update could put them
+    // there: neither may change what it does.
+    const QString name = QString::fromLatin1(deliverable::Updater);
+    QVERIFY(QFile::remove(install() + "/" + name));
+    QVERIFY(QFile::copy(QStringLiteral(DELIVERY_DIR "/") + name, install() + "/" + name));
+    const QString plan = install() + "/" + QString::fromLatin1(updaternames::FaultPlan);
+    const QString trace = workspace->filePath("trace-outside");
+    writeFile(plan, ("fail 1\ntrace " + trace + "\n").toUtf8());
+    QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner);
+    writeFile(install() + "/change.txt", "old\n");
+    serveBuild({entry("change.txt", "new\n")});
+    server->route("GET", ("/yomdar/update/105/" + md5("new\n")).toUtf8(), fakehttp::Reply::text("new\n"));
+
+    // "/APP" with no uploader installed: the restart fails with a box, which
+    // the shipped program shows (and waits on) rather than records.
+    auto process = start({"/APP"});
+    QString log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(process->readAllStandardError()))
+                                 .contains(QStringLiteral("프로그램을 일반 권한으로 실행하지 못했습니다")),
+                             20000);
+    QTest::qWait(300);
+    QCOMPARE(process->state(), QProcess::Running); // the box is open
+    process->kill();
+    QVERIFY(process->waitForFinished());
+
+    QCOMPARE(readFile(install() + "/change.txt"), QByteArray("new\n")); // "fail 1" was not followed
+    QVERIFY(!QFileInfo::exists(trace));
+    QCOMPARE(readFile(plan), ("fail 1\ntrace " + trace + "\n").toUtf8()); // never read
+    QVERIFY(!QFileInfo::exists(boxFile()));
+    QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version").toInt(), 105);
 }
 
 QTEST_GUILESS_MAIN(UpdaterProcessTest)

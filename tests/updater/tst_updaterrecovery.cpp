@@ -200,7 +200,7 @@ void UpdaterRecoveryTest::refusesAndKeepsEverything_data()
     const QString format = QStringLiteral("업데이트 트랜잭션 저널 형식이 올바르지 않습니다: ");
     const QString entry = QStringLiteral(
         R"({"relative_path":"a.txt","had_original":true,"original_size":"5","original_sha256":"%1","new_size":"5","new_sha256":"%2"})")
-                              .arg(sha256Of(kOldA), sha256Of(kNewA));
+                              .arg(sha256(kOldA), sha256(kNewA));
     const auto doc = [&](const QString &header, const QString &entries) {
         return QStringLiteral("{%1,\"entries\":[%2]}").arg(header, entries).toUtf8();
     };
@@ -226,7 +226,7 @@ void UpdaterRecoveryTest::refusesAndKeepsEverything_data()
                                         << QString();
     QTest::newRow("negative new size") << doc(header, QString(entry).replace("\"new_size\":\"5\"", "\"new_size\":\"-1\""))
                                        << QString();
-    QTest::newRow("short hash") << doc(header, QString(entry).replace(sha256Of(kNewA), "abc")) << QString();
+    QTest::newRow("short hash") << doc(header, QString(entry).replace(sha256(kNewA), "abc")) << QString();
     QTest::newRow("had_original as text")
         << doc(header, QString(entry).replace("\"had_original\":true", "\"had_original\":\"true\"")) << QString();
     QTest::newRow("new file with an old size")

@@ -4,7 +4,7 @@
 #include "InstallFixture.h"
 #include "ProcessElevation.h"
 #include "ProgramStart.h"
-#include "WindowsCommandLine.h"
+#include "CommandLine.h"
 
 #include <QtTest>
 
@@ -51,7 +51,7 @@ ManifestEntry hook(const QString &target, const QString &runarg, bool wait)
     ManifestEntry entry;
     entry.target = target;
     entry.filename = QFileInfo(target).fileName();
-    entry.checksum = md5Of(readFile(target));
+    entry.checksum = md5(readFile(target));
     entry.runarg = runarg;
     entry.run = true;
     entry.runwait = wait;
@@ -83,19 +83,16 @@ private slots:
     void missingOrUnstartableCaller();
     void elevatedUpdaterStartsTheUploaderAsTheSignedInUser();
 
-private:
-    QStringList boxes;
 };
 
 void UpdaterRestartTest::initTestCase()
 {
-    qInstallMessageHandler(captureMessages);
-    failurenotifier::setRecorder([this](const QString &title, const QString &text) { boxes << title + "|" + text; });
+    recordMessagesAndBoxes();
 }
 
 void UpdaterRestartTest::init()
 {
-    boxes.clear();
+    boxes().clear();
     QSettings("Tarvex", "yomdar").clear();
     // The uploader is started as a limited process here unless a test says
     // otherwise, whoever runs the tests.
@@ -123,7 +120,7 @@ void UpdaterRestartTest::quotingRoundTrips()
     QFETCH(QStringList, arguments);
     QFETCH(QString, joined);
     QCOMPARE(joinArguments(arguments), joined);
-    QCOMPARE(updaterrun::splitWindowsCommandLine(joined), arguments);
+    QCOMPARE(platform::splitCommandLine(joined), arguments);
 }
 
 void UpdaterRestartTest::splitsParameterTexts_data()
@@ -143,7 +140,7 @@ void UpdaterRestartTest::splitsParameterTexts()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, arguments);
-    QCOMPARE(updaterrun::splitWindowsCommandLine(text), arguments);
+    QCOMPARE(platform::splitCommandLine(text), arguments);
 }
 
 void UpdaterRestartTest::hookRunKeys()
@@ -221,7 +218,7 @@ void UpdaterRestartTest::completeUpdateRecordsTheBuildAndRestarts()
     u.show();
     u.finishUpdate();
 
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
     QCOMPARE(readFile(inst.path("a.txt")), QByteArray("new a"));
     QTRY_COMPARE(runCount(inst.path("setup.sh")), 1);
     QTRY_COMPARE(recorded(inst.path("Tarvexio")),
@@ -249,8 +246,8 @@ void UpdaterRestartTest::failedProgramLeavesTheBuildUnrecorded()
         entry.runwait = true;
     u.finishUpdate();
 
-    QVERIFY2(!boxes.isEmpty(), qPrintable(messages().join('\n')));
-    QCOMPARE(boxes, QStringList{QStringLiteral("업데이트 실패|업데이트 후 작업을 완료하지 못했습니다. 다시 실행해 주세요.")});
+    QVERIFY2(!boxes().isEmpty(), qPrintable(messages().join('\n')));
+    QCOMPARE(boxes(), QStringList{QStringLiteral("업데이트 실패|업데이트 후 작업을 완료하지 못했습니다. 다시 실행해 주세요.")});
     QSettings stored("Tarvex", "yomdar");
     QVERIFY(!stored.contains("update_version"));
     QVERIFY(stored.value(u.hookRunKey(u.hooks.at(0))).toBool());
@@ -288,7 +285,7 @@ void UpdaterRestartTest::restartCommandLines()
     u.show();
     u.restartCaller();
     QVERIFY(!u.isVisible());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
     if (program.isEmpty()) {
         QTest::qWait(200);
         QVERIFY(recorded(inst.path("Tarvexio")).isEmpty() && recorded(inst.path("Drovik")).isEmpty());
@@ -343,7 +340,7 @@ void UpdaterRestartTest::missingOrUnstartableCaller()
     u.show();
     u.restartCaller();
     const QString message = QStringLiteral("프로그램을 %1 실행하지 못했습니다:\n%2").arg(rights, inst.path(program));
-    QCOMPARE(boxes, QStringList{QStringLiteral("프로그램 실행 실패|") + message});
+    QCOMPARE(boxes(), QStringList{QStringLiteral("프로그램 실행 실패|") + message});
     QVERIFY(messages().contains(message));
     QVERIFY(!u.isVisible());
 }
@@ -368,7 +365,7 @@ void UpdaterRestartTest::elevatedUpdaterStartsTheUploaderAsTheSignedInUser()
     u.build = 7;
     u.restartCaller();
     qunsetenv("SUDO_UID");
-    QVERIFY2(boxes.isEmpty(), qPrintable(messages().join('\n')));
+    QVERIFY2(boxes().isEmpty(), qPrintable(messages().join('\n')));
     QTRY_VERIFY(!recorded(inst.path("Tarvexio")).isEmpty());
     QCOMPARE(recorded(inst.path("Tarvexio")),
              QStringList({inst.path(), QString::number(nobody->pw_uid), "version", "7"}));

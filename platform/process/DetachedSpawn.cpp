@@ -15,7 +15,7 @@
 
 extern char **environ;
 
-namespace updaterrun {
+namespace platform {
 namespace {
 
 // Everything the child needs is prepared before fork(): between fork() and
@@ -151,4 +151,4 @@ bool spawnDetached(const QString &program, const QStringList &arguments, const Q
     return true;
 }
 
-} // namespace updaterrun
+} // namespace platform

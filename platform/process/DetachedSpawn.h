@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <sys/types.h>
 
-namespace updaterrun {
+namespace platform {
 
 struct SpawnIdentity {
     bool switchUser = false; // false: the caller's own rights
@@ -21,4 +21,4 @@ struct SpawnIdentity {
 bool spawnDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                    const SpawnIdentity &identity, QString *error, const QString &argv0 = QString());
 
-} // namespace updaterrun
+} // namespace platform

@@ -1,11 +1,16 @@
 #include "FailureNotifier.h"
 
+#include <QMessageBox>
+
+#ifdef UPDATER_TEST_HOOKS
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
+#endif
 
 namespace failurenotifier {
+
+#ifdef UPDATER_TEST_HOOKS
 namespace {
 Recorder g_recorder;
 }
@@ -29,13 +34,16 @@ void setRecordFile(const QString &path)
         file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
     };
 }
+#endif
 
 void critical(QWidget *parent, const QString &title, const QString &text)
 {
+#ifdef UPDATER_TEST_HOOKS
     if (g_recorder) {
         g_recorder(title, text);
         return;
     }
+#endif
     QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
