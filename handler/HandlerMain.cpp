@@ -3,6 +3,7 @@
 #include "HandlerUpdateCheck.h"
 #include "SchemeRegistrar.h"
 #include "UploadHandler.h"
+#include "PrivateSettingsStore.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -62,6 +63,9 @@ int runHandler(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("yomdar"));
     QSettings::setDefaultFormat(QSettings::NativeFormat);
     QSettings settings;
+    // The store holds the uploader's enciphered password: a first write from
+    // here must not create it readable by others.
+    makeSettingsStorePrivate(settings.fileName());
 
     const QStringList arguments = processArguments(argc, argv);
     chooseHeadlessPlatformWithoutDisplay();

@@ -332,6 +332,11 @@ void TestDrovik::linkResumesItsItems()
     // writing what it was handed.
     QTRY_COMPARE_WITH_TIMEOUT(sandbox.uploadCalls(), expected, 10000);
 
+    // The settings store the handler opens holds the uploader's password too.
+    QCOMPARE(QFile(sandbox.path(QStringLiteral("config/Tarvex/yomdar.conf"))).permissions()
+                 & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+
     // The password reaches the client, never the log.
     VERIFY_OUTPUT(!result.output.contains(Password.toUtf8()), result);
     VERIFY_OUTPUT(!result.output.contains("p%25w"), result);
