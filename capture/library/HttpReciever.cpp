@@ -101,11 +101,13 @@ void CHttpReciever::ReadResponse()
 
     ParseStatusLine(ReadLine());
 
-    while (!m_endOfData) {
+    // Header lines are counted as read: a name sent again takes no new
+    // place in the map, so its size alone would not bound the section.
+    for (std::size_t headerLines = 0; !m_endOfData; ++headerLines) {
         const std::string line = ReadLine();
         if (line.empty())
             break;
-        if (m_headers.size() >= kMaxHeaderCount) {
+        if (headerLines >= kMaxHeaderCount) {
             m_overflowed = m_endOfData = true;
             break;
         }

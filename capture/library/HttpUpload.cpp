@@ -8,7 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace capture {
 namespace {
@@ -64,16 +66,21 @@ std::int64_t CFormFileData::Size()
         m_state |= OpenFailed;
         return m_size;
     }
-    m_file = std::fopen(m_path.c_str(), "rb");
-    int error = m_file ? 0 : errno;
+    // Opened without waiting: a named pipe (or a device) given as the image
+    // would otherwise hold the open until someone writes to it. Such a path
+    // is refused below like any file that is not a regular one.
+    const int descriptor = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int error = descriptor >= 0 ? 0 : errno;
     struct stat status {};
-    if (m_file && fstat(fileno(m_file), &status) != 0)
+    if (descriptor >= 0 && fstat(descriptor, &status) != 0)
         error = errno;
-    else if (m_file && !S_ISREG(status.st_mode))
+    else if (descriptor >= 0 && !S_ISREG(status.st_mode))
         error = EISDIR;
+    if (!error && !(m_file = ::fdopen(descriptor, "rb")))
+        error = errno;
     if (error) {
-        if (m_file)
-            std::fclose(m_file);
+        if (descriptor >= 0)
+            ::close(descriptor);
         m_file = nullptr;
         m_state |= OpenFailed;
         ReportNote((std::string("Couldn't open source file: ") + std::strerror(error)).c_str());

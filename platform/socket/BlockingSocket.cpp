@@ -169,7 +169,7 @@ bool BlockingSocket::connect(const std::string &host, int port)
 
 bool BlockingSocket::sendAll(const char *data, std::size_t size)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || pastDeadline())
         return false;
     while (size > 0) {
         const ssize_t sent = ::send(m_fd, data, size, MSG_NOSIGNAL);
@@ -191,9 +191,21 @@ bool BlockingSocket::sendAll(const char *data, std::size_t size)
     return true;
 }
 
+bool BlockingSocket::pastDeadline()
+{
+    if (m_deadline == Clock::time_point::max() || Clock::now() < m_deadline)
+        return false;
+    m_lastError = "timed out";
+    return true;
+}
+
 long BlockingSocket::receive(char *buffer, std::size_t size)
 {
     if (m_fd < 0)
+        return -1;
+    // A peer that always has more to send never makes the socket wait, so
+    // the deadline is looked at before every receive, not only in waits.
+    if (pastDeadline())
         return -1;
     for (;;) {
         const ssize_t received = ::recv(m_fd, buffer, size, 0);

@@ -23,7 +23,7 @@ public:
 
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
     void setIoTimeout(std::chrono::milliseconds timeout) { m_ioTimeout = timeout; }
-    // No wait of this socket goes past the deadline.
+    // No send, receive or wait of this socket goes past the deadline.
     void setDeadline(Clock::time_point deadline) { m_deadline = deadline; }
 
     // Resolves host (a name or an address) and connects to the first address
@@ -38,7 +38,7 @@ public:
     bool sendAll(const std::string &data) { return sendAll(data.data(), data.size()); }
 
     // Receives up to size bytes: the count, 0 when the peer closed, -1 on an
-    // error or a timed-out wait.
+    // error, a timed-out wait or a passed deadline.
     long receive(char *buffer, std::size_t size);
 
     // Text of the last failure, for diagnostics.
@@ -48,6 +48,8 @@ private:
     // Waits until the socket is ready for events; false on timeout or error.
     bool waitFor(short events, std::chrono::milliseconds timeout);
     std::chrono::milliseconds bounded(std::chrono::milliseconds timeout) const;
+    // True, with "timed out" as the last error, once the deadline has passed.
+    bool pastDeadline();
 
     int m_fd = -1;
     std::chrono::milliseconds m_connectTimeout{10000};

@@ -16,7 +16,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace capture;
@@ -93,6 +98,7 @@ private slots:
     void imageTypeBySuffix_data();
     void imageTypeBySuffix();
     void unreadableFileIsSentEmpty();
+    void namedPipeIsSentEmptyWithoutWaiting();
     void namesThatBreakHeadersAreRefused_data();
     void namesThatBreakHeadersAreRefused();
     void deadServerIsGivenUp();
@@ -101,6 +107,7 @@ private slots:
     void userTextReachesServerAsIs();
 
     void sendToClosedPeerFailsQuietly();
+    void passedDeadlineEndsSendAndReceive();
     void readerCases_data();
     void readerCases();
     void readerBoundsLongLines();
@@ -279,6 +286,26 @@ void CaptureUploadTest::unreadableFileIsSentEmpty()
                                boundary + "--\r\n");
 }
 
+void CaptureUploadTest::namedPipeIsSentEmptyWithoutWaiting()
+{
+    const QString pipe = m_dir.filePath("pipe.jpg");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    m_server.route("POST", kUploadPath, chunkedText("ok"));
+    auto upload = std::async(std::launch::async, [&] { return UploadEditorImage(pipe.toStdString()); });
+    const bool finished = upload.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!finished) {
+        // Release an upload stuck opening the pipe, so the test can end.
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    const std::string reply = upload.get();
+    QFile::remove(pipe);
+    QVERIFY2(finished, "opening a named pipe waited for a writer");
+    QCOMPARE(QString::fromStdString(reply), QString("ok"));
+    QCOMPARE(m_server.lastRequest().multipartParts().value(2).body, QByteArray());
+}
+
 void CaptureUploadTest::namesThatBreakHeadersAreRefused_data()
 {
     QTest::addColumn<QString>("name");
@@ -382,6 +409,21 @@ void CaptureUploadTest::sendToClosedPeerFailsQuietly()
     QVERIFY(!socket.lastError().empty());
 }
 
+void CaptureUploadTest::passedDeadlineEndsSendAndReceive()
+{
+    int ends[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    QCOMPARE(::send(ends[1], "ready", 5, 0), ssize_t(5));
+    platform::BlockingSocket socket(ends[0]);
+    socket.setDeadline(platform::BlockingSocket::Clock::now() - std::chrono::milliseconds(1));
+    char buffer[16];
+    // Data waiting or room to send make no wait, yet the deadline still holds.
+    QCOMPARE(socket.receive(buffer, sizeof buffer), -1L);
+    QVERIFY(!socket.sendAll("x", 1));
+    QCOMPARE(QString::fromStdString(socket.lastError()), QString("timed out"));
+    ::close(ends[1]);
+}
+
 void CaptureUploadTest::readerCases_data()
 {
     QTest::addColumn<QByteArray>("raw");
@@ -449,6 +491,14 @@ void CaptureUploadTest::readerBoundsLongLines()
     for (std::size_t i = 0; i <= CHttpReciever::kMaxHeaderCount; ++i)
         manyHeaders += "H" + QByteArray::number(qulonglong(i)) + ": v\r\n";
     QVERIFY(readRaw(manyHeaders + "\r\n3\r\nabc\r\n0\r\n").overflowed);
+
+    // One name sent again and again counts as many header lines.
+    QByteArray repeated = "HTTP/1.1 200 OK\r\n";
+    for (std::size_t i = 0; i <= CHttpReciever::kMaxHeaderCount; ++i)
+        repeated += "Same: v\r\n";
+    const ReadResult again = readRaw(repeated + "\r\n3\r\nabc\r\n0\r\n");
+    QVERIFY(again.overflowed);
+    QVERIFY(again.body.empty());
 }
 
 void CaptureUploadTest::readerBoundsBody()
