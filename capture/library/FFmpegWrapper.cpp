@@ -55,7 +55,7 @@ using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
 Input openInput(const char *path)
 {
     AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, path, nullptr, nullptr) != 0)
+    if (OpenLocalMediaInput(&raw, path) != 0)
         return nullptr;
     return Input(raw);
 }
@@ -336,6 +336,15 @@ int GrabRandomFrame(FFmpegWrapper &state, const char *videoPath)
 
     SaveFrameAsJpeg(decoder.get(), converted.get(), state, videoPath, positionUs);
     return GrabDone;
+}
+
+int OpenLocalMediaInput(AVFormatContext **input, const char *path)
+{
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(input, path, nullptr, &options);
+    av_dict_free(&options);
+    return opened;
 }
 
 } // namespace capture

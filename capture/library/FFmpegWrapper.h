@@ -45,6 +45,10 @@ void InitFFmpegWrapper(FFmpegWrapper &state);
 void SetFrameFolder(FFmpegWrapper &state, const std::string &folder);
 
 VideoFileInfo GetVideoFileInfo(const char *videoPath);
+// avformat_open_input for a file on disk only: a path that names a network
+// or device protocol ("http://…", "pipe:…") is refused instead of waiting on
+// a peer without a bound.
+int OpenLocalMediaInput(AVFormatContext **input, const char *path);
 int GrabRandomFrame(FFmpegWrapper &state, const char *videoPath);
 bool DecodeOneFrame(AVFormatContext *input, AVCodecContext *decoder, int streamIndex, AVFrame *picture);
 int SaveFrameAsJpeg(const AVCodecContext *decoder, const AVFrame *picture, const FFmpegWrapper &state,

@@ -1,6 +1,7 @@
 #include "MediaProbe.h"
 
 #include "Diagnostics.h"
+#include "FFmpegWrapper.h"
 #include "LibraryConfig.h"
 #include "RobotInternet.h"
 
@@ -32,7 +33,7 @@ MediaFile::~MediaFile()
 
 int OpenMediaFile(const char *path, MediaFile &file)
 {
-    const int opened = avformat_open_input(&file.input, path, nullptr, nullptr);
+    const int opened = OpenLocalMediaInput(&file.input, path);
     if (opened < 0) {
         file.input = nullptr;
         return opened;

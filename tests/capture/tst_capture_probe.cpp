@@ -4,6 +4,7 @@
 #include "VideoFixtures.h"
 
 #include "LibraryConfig.h"
+#include "FFmpegWrapper.h"
 #include "MediaProbe.h"
 
 #include "FakeHttpServer.h"
@@ -49,6 +50,7 @@ private slots:
     void probeFacts();
     void reportOfProbedFile();
     void reportOfFailedProbe();
+    void networkPathIsNotOpened();
     void audioOnlyIsReportedAsSuccess();
     void fileNumberZeroIsNotKept();
     void laterProbesKeepBoardNumberAndUnreachedFields();
@@ -211,6 +213,24 @@ void CaptureProbeTest::reportOfFailedProbe()
     QCOMPARE(reportedJson(m_server.lastRequest()),
              QByteArray("{\"audio_codec\":\"\",\"bbsno\":\"6\",\"duration\":\"0\",\"fileno\":\"5\",\"format\":\"\","
                         "\"fps\":\"\",\"height\":\"0\",\"video_codec\":\"\",\"video_ratio\":\"\",\"width\":\"0\"} "));
+}
+
+void CaptureProbeTest::networkPathIsNotOpened()
+{
+    // A video path is a file on disk: a URL to a server that never answers
+    // fails at once instead of holding the probe.
+    fakehttp::Reply silent = fakehttp::Reply::text("");
+    silent.neverAnswer = true;
+    m_server.route("GET", "/video.mp4", silent);
+    const std::string url = (m_server.origin() + QStringLiteral("/video.mp4")).toStdString();
+    CMediaProbe probe;
+    int width = 0;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!probe.ProbeVideoInfo(url.c_str(), 5, &width, 6));
+    QCOMPARE(GetVideoFileInfo(url.c_str()).width, 0);
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(m_server.requestsTo("/video.mp4").isEmpty());
 }
 
 void CaptureProbeTest::audioOnlyIsReportedAsSuccess()
