@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -140,6 +141,19 @@ public:
             calls << (QStringList{call.value(QStringLiteral("method")).toString()} + arguments);
         }
         return calls;
+    }
+
+    // The client runs on its own after the handler has ended (nothing waits
+    // for it), so its calls reach the log a moment later: wait for the
+    // expected number, then a little longer for any call too many.
+    QList<QStringList> awaitUploadCalls(int expected) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (uploadCalls().size() < expected && clock.elapsed() < 15000)
+            QTest::qWait(20);
+        QTest::qWait(150);
+        return uploadCalls();
     }
 
     QStringList updaterArguments() const
@@ -328,7 +342,7 @@ void TestDrovik::linkResumesItsItems()
     QList<QStringList> expected;
     for (const QString &item : items)
         expected << upLoad(item);
-    QCOMPARE(sandbox.uploadCalls(), expected);
+    QCOMPARE(sandbox.awaitUploadCalls(expected.size()), expected);
 
     // The password reaches the client, never the log.
     VERIFY_OUTPUT(!result.output.contains(Password.toUtf8()), result);
@@ -400,7 +414,7 @@ void TestDrovik::unreadableVersionDocumentStillHandlesLink()
     QVERIFY(sandbox.installRecordingClient());
     const Result result = sandbox.run({resumeLink(QStringLiteral("8"))});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(sandbox.uploadCalls(), QList<QStringList>{upLoad(QStringLiteral("8"))});
+    QCOMPARE(sandbox.awaitUploadCalls(1), QList<QStringList>{upLoad(QStringLiteral("8"))});
     QCOMPARE(server.requestsTo("/yomdar/version.json").size(), 1);
 }
 
@@ -425,7 +439,7 @@ void TestDrovik::newerBuildStartsUpdaterWithTheHandlerArguments()
     QVERIFY(QFile::remove(sandbox.updaterRecord()));
     result = sandbox.run(arguments);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(sandbox.uploadCalls(), (QList<QStringList>{upLoad(QStringLiteral("1")), upLoad(QStringLiteral("2"))}));
+    QCOMPARE(sandbox.awaitUploadCalls(2), (QList<QStringList>{upLoad(QStringLiteral("1")), upLoad(QStringLiteral("2"))}));
     QTest::qWait(300);
     QVERIFY(!QFile::exists(sandbox.updaterRecord()));
 
@@ -433,7 +447,7 @@ void TestDrovik::newerBuildStartsUpdaterWithTheHandlerArguments()
     result = sandbox.run(arguments);
     QCOMPARE(result.exitCode, 0);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sandbox.updaterRecord()), 10000);
-    QCOMPARE(sandbox.uploadCalls().size(), 2);
+    QCOMPARE(sandbox.awaitUploadCalls(2).size(), 2);
 }
 
 void TestDrovik::newerInstallerIsDownloadedInsteadOfTheLink()
