@@ -191,6 +191,7 @@ private slots:
     void registrationThatCannotWriteItsEntryFails();
     void linkResumesItsItems_data();
     void linkResumesItsItems();
+    void itemsBeyondWhatTheClientTakesAtOnceArriveInOrder();
     void linkNeverBecomesAnOption();
     void missingUploadClientIsLogged();
     void commandLineWithoutLink();
@@ -349,6 +350,30 @@ void TestDrovik::linkResumesItsItems()
     VERIFY_OUTPUT(!result.output.contains("p%25w"), result);
     VERIFY_OUTPUT(!result.output.contains("x%20y"), result);
     QVERIFY(!QFile::exists(sandbox.updaterRecord()));
+}
+
+void TestDrovik::itemsBeyondWhatTheClientTakesAtOnceArriveInOrder()
+{
+    // More calls than the client's input holds while the handler runs: the
+    // handler still ends at once, and the rest reaches the client after it.
+    Sandbox sandbox;
+    QVERIFY(sandbox.create(server));
+    QVERIFY(sandbox.installRecordingClient());
+    QStringList items;
+    for (int i = 1; i <= 3000; ++i)
+        items << QString::number(i);
+    const QString longPasswordQuery = PasswordQuery + PasswordQuery.mid(QStringLiteral("userpw=").size()).repeated(40);
+    const QString link = QStringLiteral("tarvexupload://resume?%1&%2&item=%3")
+                             .arg(UserQuery, longPasswordQuery, items.join(QLatin1Char('|')));
+
+    const Result result = sandbox.run({QStringLiteral("--"), link});
+    QCOMPARE(result.exitCode, 0);
+    const QList<QStringList> calls = sandbox.awaitUploadCalls(items.size());
+    QCOMPARE(calls.size(), items.size());
+    const QString longPassword = Password.repeated(41);
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(calls.at(i), (QStringList{QStringLiteral("UpLoad"), User, longPassword, QString(), items.at(i)}));
+    VERIFY_OUTPUT(!result.output.contains(Password.toUtf8()), result);
 }
 
 void TestDrovik::linkNeverBecomesAnOption()
