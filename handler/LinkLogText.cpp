@@ -1,6 +1,5 @@
 #include "LinkLogText.h"
 
-#include <QStringList>
 
 namespace linklog {
 namespace {
@@ -13,16 +12,18 @@ bool isPasswordKey(const QString &decodedKey)
 QString maskedQueryText(const QUrlQuery &query)
 {
     // Both lists hold the same items in the same order; the decoded one
-    // tells which key an item has, whatever the link's encoding of it.
+    // tells which key an item has, whatever the link's encoding of it. The
+    // items are put back encoded, so that a "&" or "=" inside a key or value
+    // stays inside it in the text.
     const auto decoded = query.queryItems(QUrl::FullyDecoded);
-    const auto shown = query.queryItems(QUrl::PrettyDecoded);
-    QStringList pairs;
-    for (int i = 0; i < shown.size(); ++i) {
-        const bool secret = i < decoded.size() && isPasswordKey(decoded.at(i).first);
-        pairs << shown.at(i).first + QLatin1Char('=')
-                     + (secret ? QString::fromLatin1(Mask) : shown.at(i).second);
+    auto items = query.queryItems(QUrl::FullyEncoded);
+    for (int i = 0; i < items.size() && i < decoded.size(); ++i) {
+        if (isPasswordKey(decoded.at(i).first))
+            items[i].second = QString::fromLatin1(Mask);
     }
-    return pairs.join(QLatin1Char('&'));
+    QUrlQuery masked;
+    masked.setQueryItems(items);
+    return masked.toString(QUrl::PrettyDecoded);
 }
 
 QString maskedLink(const QUrl &link)

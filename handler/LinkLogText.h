@@ -13,7 +13,8 @@ namespace linklog {
 inline constexpr const char *Mask = "***";
 
 // The query's items as "key=value" joined with "&", in Qt's display form
-// (delimiters and "%" stay encoded), the password items masked.
+// (a "%", "&" or "=" inside a key or value stays encoded), the password
+// items masked.
 QString maskedQueryText(const QUrlQuery &query);
 
 // The link as text with the password items of its query masked.

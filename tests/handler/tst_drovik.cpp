@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -142,6 +143,19 @@ public:
         return calls;
     }
 
+    // The client runs on its own after the handler has ended (nothing waits
+    // for it), so its calls reach the log a moment later: wait for the
+    // expected number, then a little longer for any call too many.
+    QList<QStringList> awaitUploadCalls(int expected) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (uploadCalls().size() < expected && clock.elapsed() < 15000)
+            QTest::qWait(20);
+        QTest::qWait(150);
+        return uploadCalls();
+    }
+
     QStringList updaterArguments() const
     {
         QStringList arguments;
@@ -177,6 +191,7 @@ private slots:
     void registrationThatCannotWriteItsEntryFails();
     void linkResumesItsItems_data();
     void linkResumesItsItems();
+    void itemsBeyondWhatTheClientTakesAtOnceArriveInOrder();
     void linkNeverBecomesAnOption();
     void missingUploadClientIsLogged();
     void commandLineWithoutLink();
@@ -328,9 +343,7 @@ void TestDrovik::linkResumesItsItems()
     QList<QStringList> expected;
     for (const QString &item : items)
         expected << upLoad(item);
-    // The handler has ended; its client goes on alone and may still be
-    // writing what it was handed.
-    QTRY_COMPARE_WITH_TIMEOUT(sandbox.uploadCalls(), expected, 10000);
+    QCOMPARE(sandbox.awaitUploadCalls(expected.size()), expected);
 
     // The settings store the handler opens holds the uploader's password too.
     QCOMPARE(QFile(sandbox.path(QStringLiteral("config/Tarvex/yomdar.conf"))).permissions()
@@ -342,6 +355,30 @@ void TestDrovik::linkResumesItsItems()
     VERIFY_OUTPUT(!result.output.contains("p%25w"), result);
     VERIFY_OUTPUT(!result.output.contains("x%20y"), result);
     QVERIFY(!QFile::exists(sandbox.updaterRecord()));
+}
+
+void TestDrovik::itemsBeyondWhatTheClientTakesAtOnceArriveInOrder()
+{
+    // More calls than the client's input holds while the handler runs: the
+    // handler still ends at once, and the rest reaches the client after it.
+    Sandbox sandbox;
+    QVERIFY(sandbox.create(server));
+    QVERIFY(sandbox.installRecordingClient());
+    QStringList items;
+    for (int i = 1; i <= 3000; ++i)
+        items << QString::number(i);
+    const QString longPasswordQuery = PasswordQuery + PasswordQuery.mid(QStringLiteral("userpw=").size()).repeated(40);
+    const QString link = QStringLiteral("tarvexupload://resume?%1&%2&item=%3")
+                             .arg(UserQuery, longPasswordQuery, items.join(QLatin1Char('|')));
+
+    const Result result = sandbox.run({QStringLiteral("--"), link});
+    QCOMPARE(result.exitCode, 0);
+    const QList<QStringList> calls = sandbox.awaitUploadCalls(items.size());
+    QCOMPARE(calls.size(), items.size());
+    const QString longPassword = Password.repeated(41);
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(calls.at(i), (QStringList{QStringLiteral("UpLoad"), User, longPassword, QString(), items.at(i)}));
+    VERIFY_OUTPUT(!result.output.contains(Password.toUtf8()), result);
 }
 
 void TestDrovik::linkNeverBecomesAnOption()
@@ -407,7 +444,7 @@ void TestDrovik::unreadableVersionDocumentStillHandlesLink()
     QVERIFY(sandbox.installRecordingClient());
     const Result result = sandbox.run({resumeLink(QStringLiteral("8"))});
     QCOMPARE(result.exitCode, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(sandbox.uploadCalls(), QList<QStringList>{upLoad(QStringLiteral("8"))}, 10000);
+    QCOMPARE(sandbox.awaitUploadCalls(1), QList<QStringList>{upLoad(QStringLiteral("8"))});
     QCOMPARE(server.requestsTo("/yomdar/version.json").size(), 1);
 }
 
@@ -432,8 +469,7 @@ void TestDrovik::newerBuildStartsUpdaterWithTheHandlerArguments()
     QVERIFY(QFile::remove(sandbox.updaterRecord()));
     result = sandbox.run(arguments);
     QCOMPARE(result.exitCode, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(sandbox.uploadCalls(),
-                              (QList<QStringList>{upLoad(QStringLiteral("1")), upLoad(QStringLiteral("2"))}), 10000);
+    QCOMPARE(sandbox.awaitUploadCalls(2), (QList<QStringList>{upLoad(QStringLiteral("1")), upLoad(QStringLiteral("2"))}));
     QTest::qWait(300);
     QVERIFY(!QFile::exists(sandbox.updaterRecord()));
 
@@ -441,7 +477,7 @@ void TestDrovik::newerBuildStartsUpdaterWithTheHandlerArguments()
     result = sandbox.run(arguments);
     QCOMPARE(result.exitCode, 0);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sandbox.updaterRecord()), 10000);
-    QCOMPARE(sandbox.uploadCalls().size(), 2);
+    QCOMPARE(sandbox.awaitUploadCalls(2).size(), 2);
 }
 
 void TestDrovik::newerInstallerIsDownloadedInsteadOfTheLink()

@@ -20,7 +20,7 @@ void TestLinkLogText::passwordItemsAreMasked_data()
     QTest::addColumn<QString>("secret"); // in neither text
 
     QTest::newRow("plain") << "tarvexupload://resume?user=seller&userpw=hunter2&item=1|2"
-                           << "user=seller&userpw=***&item=1|2"
+                           << "user=seller&userpw=***&item=1%7C2"
                            << "tarvexupload://resume?user=seller&userpw=***&item=1%7C2" << "hunter2";
     QTest::newRow("encoded value") << "tarvexupload://resume?user=a&userpw=p%25w%2Bx%26y&item=1"
                                    << "user=a&userpw=***&item=1"
@@ -37,6 +37,12 @@ void TestLinkLogText::passwordItemsAreMasked_data()
     QTest::newRow("user equals password") << "tarvexupload://resume?user=same&userpw=same"
                                           << "user=same&userpw=***"
                                           << "tarvexupload://resume?user=same&userpw=***" << "userpw=same";
+    // A "&" or "=" inside a value stays inside it: no item that the link
+    // does not have, such as a password item in the clear, shows up.
+    QTest::newRow("delimiters in a value") << "tarvexupload://resume?user=x%26userpw%3Dplain1&userpw=s3cret"
+                                           << "user=x%26userpw%3Dplain1&userpw=***"
+                                           << "tarvexupload://resume?user=x%26userpw%3Dplain1&userpw=***"
+                                           << "userpw=plain1";
     QTest::newRow("user info") << "tarvexupload://name:pass77@resume?userpw=x1"
                                << "userpw=***" << "tarvexupload://name:***@resume?userpw=***" << "pass77";
     // Qt cannot rebuild this one, and its error text would quote the query.
