@@ -1,0 +1,178 @@
+// The editor page bridge against the stand-in editor page in a real web
+// engine: HTML goes to the page and comes back, the page's picture button
+// reaches the program, and the page navigates nowhere else.
+#include "EditorBridge.h"
+#include "EditorFixture.h"
+#include "WebObject.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QWebChannel>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace editortest;
+
+class EditorBridgeTest : public QObject {
+    Q_OBJECT
+    fakehttp::Server server;
+
+    struct Editor {
+        QWebEngineView view;
+        WebObject object;
+        QObject channelOwner;
+        Editor() { editorbridge::attachEditor(&view, &object, &channelOwner); }
+    };
+
+    // A value as a seller might type it, with the characters that forms and
+    // HTML treat specially.
+    const QString typed = QStringLiteral("<p>가나다 100% a+b &amp; c=d \"인용\"</p>");
+
+private slots:
+    void initTestCase() { QVERIFY(startEditorSite(server)); }
+
+    void editorViewIsSetUp()
+    {
+        Editor editor;
+        auto *page = qobject_cast<EditorPage *>(editor.view.page());
+        QVERIFY(page);
+        QCOMPARE(page->editorUrl(), QUrl(server.url("/html/contents/uploadEditor.html")));
+        QVERIFY(!editor.view.acceptDrops());
+        QCOMPARE(editor.view.contextMenuPolicy(), Qt::NoContextMenu);
+        QCOMPARE(page->webChannel()->registeredObjects().value("webObj"), &editor.object);
+    }
+
+    // Program to page and back: replace, insert, read.
+    void htmlRoundTrip()
+    {
+        Editor editor;
+        QVERIFY(waitForEditor(&editor.view));
+        emit editor.object.editorDataChanged(typed);
+        QTRY_COMPARE(editorHtml(&editor.view), typed);
+        emit editor.object.insertEditorDataChanged(QStringLiteral("<img src=\"a.jpg\"><br><img src=\"b.jpg\">"));
+        QTRY_COMPARE(editorHtml(&editor.view),
+                     typed + QStringLiteral("<img src=\"a.jpg\"><br><img src=\"b.jpg\">"));
+
+        emit editor.object.editorDataChanged(QStringLiteral("<p><br></p><p>본문</p><p><br></p>"));
+        QTRY_VERIFY(editorHtml(&editor.view).contains(QStringLiteral("본문")));
+        bool answered = false;
+        QString html;
+        editorbridge::readEditorHtml(&editor.view, [&](bool ok, QString text) {
+            answered = ok;
+            html = text;
+        });
+        QTRY_VERIFY(answered);
+        QCOMPARE(html, QStringLiteral("<p>본문</p>"));
+    }
+
+    // Page to program: the picture button calls openPhotoUpload.
+    void pictureButtonReachesTheProgram()
+    {
+        Editor editor;
+        QVERIFY(waitForEditor(&editor.view));
+        QSignalSpy asked(&editor.object, &WebObject::fireOpenImageUploadWindow);
+        runScript(editor.view.page(), QStringLiteral("document.getElementById('photoButton').click();"));
+        QTRY_COMPARE(asked.count(), 1);
+    }
+
+    void propertiesStoreAndNotifyOnlyChanges()
+    {
+        WebObject object;
+        QSignalSpy replaced(&object, &WebObject::editorDataChanged);
+        QSignalSpy inserted(&object, &WebObject::insertEditorDataChanged);
+        object.setEditorData("a");
+        object.setEditorData("a");
+        object.setInsertEditorData("b");
+        QCOMPARE(replaced.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(object.property("editorData").toString(), QStringLiteral("a"));
+    }
+
+    // A page that has not loaded yet, or that lacks getEditorData(), gives
+    // no answer to store.
+    void noAnswerFromAPageThatCannotGiveOne()
+    {
+        {
+            Editor editor;
+            bool called = false, answered = true;
+            editorbridge::readEditorHtml(&editor.view, [&](bool ok, QString) {
+                called = true;
+                answered = ok;
+            });
+            QTRY_VERIFY(called);
+            QVERIFY(!answered);
+        }
+        fakehttp::Server plain;
+        plain.route("GET", "/html/contents/uploadEditor.html",
+                    fakehttp::Reply::text("<html><body>점검 중</body></html>", 200, "text/html; charset=utf-8"));
+        QVERIFY(plain.start());
+        ImplementationConfig::instance().setValue("hosts/tarvex", plain.origin());
+        Editor editor;
+        ImplementationConfig::instance().setValue("hosts/tarvex", server.origin());
+        auto *page = qobject_cast<EditorPage *>(editor.view.page());
+        QTRY_VERIFY_WITH_TIMEOUT(page->isEditorLoaded(), 20000);
+        bool called = false, answered = true;
+        editorbridge::readEditorHtml(&editor.view, [&](bool ok, QString) {
+            called = true;
+            answered = ok;
+        });
+        QTRY_VERIFY(called);
+        QVERIFY(!answered);
+    }
+
+    void navigationStaysOnTheEditorPage_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("mainFrame");
+        QTest::addColumn<bool>("allowed");
+        const QString editorUrl = server.url("/html/contents/uploadEditor.html");
+        QTest::newRow("editor") << editorUrl << true << true;
+        QTest::newRow("editor with fragment") << editorUrl + "#top" << true << true;
+        QTest::newRow("blank") << "about:blank" << true << true;
+        QTest::newRow("same site other page") << server.url("/other.html") << true << false;
+        QTest::newRow("elsewhere") << "https://example.invalid/" << true << false;
+        QTest::newRow("local file") << "file:///etc/passwd" << true << false;
+        QTest::newRow("frame of the site") << server.url("/html/contents/frame.html") << false << true;
+        QTest::newRow("frame elsewhere") << "https://example.invalid/ad" << false << false;
+    }
+
+    void navigationStaysOnTheEditorPage()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, mainFrame);
+        QFETCH(bool, allowed);
+        EditorPage page(QUrl(server.url("/html/contents/uploadEditor.html")));
+        QCOMPARE(page.allowsNavigation(QUrl(url), mainFrame), allowed);
+    }
+
+    // A link in inserted HTML opens nothing, in the view or in a new window.
+    void linksInTheContentOpenNothing()
+    {
+        Editor editor;
+        QVERIFY(waitForEditor(&editor.view));
+        const QUrl editorUrl = editor.view.url();
+        server.clearRequests();
+        emit editor.object.editorDataChanged(
+            QStringLiteral("<p><a id=\"same\" href=\"%1\">같은 창</a> <a id=\"blank\" href=\"%1\" target=\"_blank\">새 창</a></p>")
+                .arg(server.url("/elsewhere")));
+        QTRY_VERIFY(editorHtml(&editor.view).contains("같은 창"));
+        runScript(editor.view.page(), QStringLiteral("window.location.href = '%1';").arg(server.url("/elsewhere")));
+        runScript(editor.view.page(), QStringLiteral("window.open('%1');").arg(server.url("/elsewhere")));
+        runScript(editor.view.page(), QStringLiteral(
+            "document.getElementById('blank').dispatchEvent(new MouseEvent('click', {bubbles: true, ctrlKey: true}));"));
+        QTest::qWait(500);
+        QCOMPARE(editor.view.url(), editorUrl);
+        QVERIFY(server.requestsTo("/elsewhere").isEmpty());
+        QVERIFY(editorHtml(&editor.view).contains("같은 창")); // still the same document
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    EditorBridgeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_editorbridge.moc"
