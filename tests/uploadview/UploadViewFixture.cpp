@@ -1,0 +1,116 @@
+#include "UploadViewFixture.h"
+
+#include "ContentDetailEditor.h"
+#include "ContentTitleView.h"
+#include "FakeHttpServer.h"
+#include "ImplementationConfig.h"
+#include "StandinRoutes.h"
+#include "UploadView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace uploadviewfixture {
+
+void prepareApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvex"));
+    QCoreApplication::setApplicationName(QStringLiteral("yomdar"));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+namespace {
+fakehttp::Server *server = nullptr;
+QTemporaryDir *data = nullptr;
+StandinContext standin;
+} // namespace
+
+QString standinDataDir()
+{
+    standinOrigin();
+    return data->path();
+}
+
+QString standinUser()
+{
+    return standin.userId;
+}
+
+QString standinPassword()
+{
+    return standin.password;
+}
+
+QString standinOrigin()
+{
+    if (!server) {
+        server = new fakehttp::Server;
+        data = new QTemporaryDir;
+        if (!server->start())
+            return QString();
+        standin.origin = server->origin();
+        standin.dataDir = data->path();
+        registerStandinRoutes(*server, standin);
+        ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server->origin());
+    }
+    return server->origin();
+}
+
+void clearSettings()
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}
+
+QPushButton *button(UploadView &view, const char *objectName)
+{
+    return view.findChild<QPushButton *>(QLatin1String(objectName));
+}
+
+ContentDetailEditor *editor(UploadView &view)
+{
+    return view.findChild<ContentDetailEditor *>(QStringLiteral("contentSetDataBody"));
+}
+
+void settle(UploadView &view)
+{
+    QCoreApplication::processEvents();
+    QTest::qWait(1);
+    editor(view)->setItem(nullptr);
+}
+
+QSharedPointer<CONTENT_DATA> addItem(UploadView &view, const QString &title, const QString &body)
+{
+    auto content = QSharedPointer<CONTENT_DATA>::create();
+    content->title = title;
+    content->body = body;
+    content->mainCateName = QStringLiteral("영화");
+    content->subCateName = QStringLiteral("액션");
+    view.appendContent(content);
+    settle(view);
+    return content;
+}
+
+QStringList titles(UploadView &view)
+{
+    QStringList result;
+    for (int row = 0; row < view.contents()->rowCount(); ++row)
+        result << view.contentAt(row)->title;
+    return result;
+}
+
+QList<bool> checks(UploadView &view)
+{
+    QList<bool> result;
+    for (int row = 0; row < view.contents()->rowCount(); ++row)
+        result << view.titleViewAt(row)->isChecked();
+    return result;
+}
+
+} // namespace uploadviewfixture
