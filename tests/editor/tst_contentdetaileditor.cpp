@@ -85,6 +85,18 @@ private slots:
         QTRY_VERIFY(editorHtml(editorView(editor)).isEmpty());
     }
 
+    // An item shown before the page has loaded reaches it once it has.
+    void itemShownBeforeThePageLoadedReachesItLater()
+    {
+        QStandardItemModel model;
+        auto record = addRow(model, GoodTitle, QStringLiteral("<p>일찍 보인 본문</p>"));
+        ContentDetailEditor editor;
+        editor.setItem(model.item(0));
+        QVERIFY(!editor.editorObject()->isPageAttached());
+        QVERIFY(waitForEditor(editorView(editor)));
+        QTRY_COMPARE(editorHtml(editorView(editor)), record->body);
+    }
+
     void checksComeInOrder_data()
     {
         QTest::addColumn<QString>("title");

@@ -193,6 +193,28 @@ private slots:
         QCOMPARE(settings.value("content_footer").toString(), QStringLiteral("<p>저장된 꼬리글</p>"));
     }
 
+    // Editors refilled before their pages had loaded get the stored HTML
+    // once they have; a save then keeps it.
+    void refillBeforeThePagesLoadedReachesThemLater()
+    {
+        QSettings settings;
+        settings.setValue("content_header", "<p>일찍 채운 머리글</p>");
+        settings.setValue("content_footer", "<p>일찍 채운 꼬리글</p>");
+        DefaultSetupView page;
+        page.setEditorRefillDelay(0);
+        emit page.fireVisible();
+        QTest::qWait(0);
+        QVERIFY(!page.headerObject()->isPageAttached());
+        QVERIFY(waitForEditor(headerView(page)));
+        QVERIFY(waitForEditor(footerView(page)));
+        QTRY_COMPARE(editorHtml(headerView(page)), QStringLiteral("<p>일찍 채운 머리글</p>"));
+        QTRY_COMPARE(editorHtml(footerView(page)), QStringLiteral("<p>일찍 채운 꼬리글</p>"));
+        part<QPushButton>(page, "buttonContentDefaultSave")->click();
+        QTest::qWait(500);
+        QCOMPARE(settings.value("content_header").toString(), QStringLiteral("<p>일찍 채운 머리글</p>"));
+        QCOMPARE(settings.value("content_footer").toString(), QStringLiteral("<p>일찍 채운 꼬리글</p>"));
+    }
+
     // The page's picture button opens the image dialog; its fragments go
     // into that editor joined with "<br>"; a closed dialog adds nothing.
     void picturesGoIntoTheEditorThatAskedForThem()

@@ -31,6 +31,24 @@ class EditorBridgeTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(startEditorSite(server)); }
 
+    // What the program sends before the page has taken the object is lost:
+    // the owner learns when the page has.
+    void pageAttachmentIsReported()
+    {
+        Editor editor;
+        QVERIFY(!editor.object.isPageAttached());
+        QSignalSpy attached(&editor.object, &WebObject::firePageAttached);
+        QVERIFY(waitForEditor(&editor.view));
+        QTRY_COMPARE(attached.count(), 1);
+        QVERIFY(editor.object.isPageAttached());
+        emit editor.object.editorDataChanged(QStringLiteral("<p>x</p>"));
+        QTRY_COMPARE(editorHtml(&editor.view), QStringLiteral("<p>x</p>"));
+        editor.view.reload();
+        QVERIFY(waitForEditor(&editor.view));
+        QTest::qWait(200);
+        QCOMPARE(attached.count(), 1);
+    }
+
     void editorViewIsSetUp()
     {
         Editor editor;

@@ -61,6 +61,12 @@ ContentDetailEditor::ContentDetailEditor(QWidget *parent)
             QOverload<>::of(&ContentDetailEditor::onContentEditorSave));
     connect(webObject, &WebObject::fireOpenImageUploadWindow, this,
             &ContentDetailEditor::onOpenImageUploadWindow);
+    // An item shown before the page took its channel object never reached
+    // the page: show it again.
+    connect(webObject, &WebObject::firePageAttached, this, [this] {
+        if (const QSharedPointer<CONTENT_DATA> record = recordOf(item))
+            emit webObject->editorDataChanged(record->body);
+    });
 }
 
 ContentDetailEditor::~ContentDetailEditor()

@@ -45,6 +45,10 @@ DefaultSetupView::DefaultSetupView(QWidget *parent) : QWidget(parent), ui(new Ui
             &DefaultSetupView::onOpenContentHeaderImageUpload);
     connect(footerWebObject, &WebObject::fireOpenImageUploadWindow, this,
             &DefaultSetupView::onOpenContentFooterImageUpload);
+    connect(headerWebObject, &WebObject::firePageAttached, this,
+            [this] { onEditorAttached(headerWebObject, QStringLiteral("content_header")); });
+    connect(footerWebObject, &WebObject::firePageAttached, this,
+            [this] { onEditorAttached(footerWebObject, QStringLiteral("content_footer")); });
 }
 
 DefaultSetupView::~DefaultSetupView()
@@ -113,16 +117,29 @@ void DefaultSetupView::onVisible()
     ui->checkBoxTopContentBodySetup->setChecked(settings.value("content_header_check", false).toBool());
     ui->checkBoxBottomContentBodySetup->setChecked(settings.value("content_footer_check", false).toBool());
     // The editors are refilled a moment later, from what the store holds then.
-    QPointer<WebObject> footer(footerWebObject);
-    QPointer<WebObject> header(headerWebObject);
-    QTimer::singleShot(refillDelayMs, [footer] {
-        if (footer)
-            emit footer->editorDataChanged(QSettings().value("content_footer").toString());
+    QPointer<DefaultSetupView> self(this);
+    QTimer::singleShot(refillDelayMs, [self] {
+        if (self)
+            self->refillEditor(self->footerWebObject, QStringLiteral("content_footer"));
     });
-    QTimer::singleShot(refillDelayMs, [header] {
-        if (header)
-            emit header->editorDataChanged(QSettings().value("content_header").toString());
+    QTimer::singleShot(refillDelayMs, [self] {
+        if (self)
+            self->refillEditor(self->headerWebObject, QStringLiteral("content_header"));
     });
+}
+
+void DefaultSetupView::refillEditor(WebObject *object, const QString &key)
+{
+    refilled = true;
+    emit object->editorDataChanged(QSettings().value(key).toString());
+}
+
+void DefaultSetupView::onEditorAttached(WebObject *object, const QString &key)
+{
+    // A refill sent before this page took its channel object never reached
+    // it; an empty editor saved later would wipe the stored HTML.
+    if (refilled)
+        emit object->editorDataChanged(QSettings().value(key).toString());
 }
 
 void DefaultSetupView::onButtonContentDefaultCateAndTitleSaveClicked()

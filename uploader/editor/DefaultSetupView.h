@@ -49,10 +49,13 @@ private:
     void onMainCategoryChanged(const QString &mainName);
     void applyAdultLock(const QString &mainName);
     void insertUploadedImages(WebObject *object);
+    void refillEditor(WebObject *object, const QString &key);
+    void onEditorAttached(WebObject *object, const QString &key);
 
     Ui::DefaultSetupView *ui;
     WebObject *headerWebObject = nullptr;
     WebObject *footerWebObject = nullptr;
     QSharedPointer<IKxControl> siteControl;
     int refillDelayMs = 1000;
+    bool refilled = false; // the editors were refilled since the page was built
 };

@@ -15,6 +15,9 @@ class WebObject : public QObject {
 public:
     explicit WebObject(QObject *parent = nullptr);
 
+    // True once a page's web channel client has taken this object.
+    bool isPageAttached() const { return pageAttached; }
+
     QString getEditorData() const { return editorData; }
     void setEditorData(const QString &data);
     QString getInsertEditorData() const { return insertEditorData; }
@@ -24,11 +27,18 @@ signals:
     void editorDataChanged(QString data1);
     void insertEditorDataChanged(QString data2);
     void fireOpenImageUploadWindow();
+    // A page took the object; anything emitted before it did was lost.
+    // Delivered through the event loop, after the page has got its answer.
+    void firePageAttached();
 
 public slots:
     void openPhotoUpload();
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+
 private:
+    bool pageAttached = false;
     QString editorData;
     QString insertEditorData;
 };

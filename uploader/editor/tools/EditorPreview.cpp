@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QStandardItemModel>
-#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -39,8 +38,6 @@ int main(int argc, char **argv)
         auto *editor = new ContentDetailEditor;
         editor->watchModel(&model);
         editor->setItem(item);
-        // The page may still be loading: show the item again once it is.
-        QTimer::singleShot(2500, editor, [editor, item] { editor->setItem(item); });
         page = editor;
     } else {
         auto *settings = new DefaultSetupView;
