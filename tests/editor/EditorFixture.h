@@ -2,10 +2,14 @@
 // The stand-in site's editor page on a local server, and helpers that run
 // script in a view and wait for its editor page to be ready.
 
+#include "EditorBridge.h"
 #include "EditorPage.h"
 #include "FakeHttpServer.h"
 #include "ImplementationConfig.h"
 #include "StandinRoutes.h"
+#include "WebObject.h"
+
+#include <QApplication>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -63,4 +67,52 @@ inline QString editorHtml(QWebEngineView *view)
     return runScript(view->page(), QStringLiteral("getEditorData();")).toString();
 }
 
+// The program replaces the page's content; true once the page shows it.
+inline bool showInEditor(WebObject *object, QWebEngineView *view, const QString &html, int timeoutMs = 10000)
+{
+    emit object->editorDataChanged(html);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (editorHtml(view) == html)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// What editorbridge::readEditorHtml reports for the view.
+struct EditorAnswer {
+    bool called = false;
+    bool answered = false;
+    QString html;
+};
+
+inline EditorAnswer readAnswer(QWebEngineView *view, int timeoutMs = 10000)
+{
+    EditorAnswer answer;
+    editorbridge::readEditorHtml(view, [&answer](bool ok, QString html) {
+        answer.called = true;
+        answer.answered = ok;
+        answer.html = html;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!answer.called && clock.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return answer;
+}
+
 } // namespace editortest
+
+// main() of an editor test: web engine set up, the uploader's settings store.
+#define EDITOR_TEST_MAIN(TestClass)                                   \
+    int main(int argc, char **argv)                                   \
+    {                                                                 \
+        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);       \
+        QApplication::setOrganizationName(QStringLiteral("Tarvex"));  \
+        QApplication::setApplicationName(QStringLiteral("yomdar"));   \
+        QApplication app(argc, argv);                                 \
+        TestClass test;                                               \
+        return QTest::qExec(&test, argc, argv);                       \
+    }

@@ -155,8 +155,7 @@ private slots:
         editor.setItem(model.item(0));
         titleEdit(editor)->setText(QStringLiteral("  [드라마]   새   제목입니다  "));
         const QString page = QStringLiteral("<p><br></p><p>가 100% a+b &amp; c=d</p><p><br></p><p>  둘째 줄</p>");
-        emit editor.editorObject()->editorDataChanged(page);
-        QTRY_COMPARE(editorHtml(editorView(editor)), page);
+        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), page));
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         editor.findChild<QPushButton *>("contentEditSaveButton")->click();
         QCOMPARE(saved.count(), 1); // over when the click returns
@@ -164,8 +163,7 @@ private slots:
         QCOMPARE(record->body, QStringLiteral("<p>가 100% a+b &amp; c=d</p><p>  둘째 줄</p>"));
 
         // Only empty paragraphs: no description.
-        emit editor.editorObject()->editorDataChanged(QStringLiteral("<p><br></p>"));
-        QTRY_COMPARE(editorHtml(editorView(editor)), QStringLiteral("<p><br></p>"));
+        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p><br></p>")));
         dialogsupport::DialogAnswerer answers;
         answers.accept();
         editor.onContentEditorSave();
@@ -196,8 +194,7 @@ private slots:
         ContentDetailEditor editor;
         QVERIFY(waitForEditor(editorView(editor)));
         editor.setItem(model.item(0));
-        emit editor.editorObject()->editorDataChanged(QStringLiteral("<p>새 내용</p>"));
-        QTRY_COMPARE(editorHtml(editorView(editor)), QStringLiteral("<p>새 내용</p>"));
+        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p>새 내용</p>")));
         // The page takes longer to answer than the editor waits.
         runScript(editorView(editor)->page(),
                   "var quickAnswer = getEditorData;"
@@ -230,8 +227,7 @@ private slots:
         QVERIFY(waitForEditor(editorView(editor)));
         editor.setItem(model.item(0));
         titleEdit(editor)->setText(QStringLiteral("[영화] 고친 첫 제목입니다"));
-        emit editor.editorObject()->editorDataChanged(QStringLiteral("<p>고친 첫 내용</p>"));
-        QTRY_COMPARE(editorHtml(editorView(editor)), QStringLiteral("<p>고친 첫 내용</p>"));
+        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p>고친 첫 내용</p>")));
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         QTimer::singleShot(0, &editor, [&] { editor.setItem(model.item(1)); });
         editor.onContentEditorSave();
@@ -252,8 +248,7 @@ private slots:
         ContentDetailEditor editor;
         QVERIFY(waitForEditor(editorView(editor)));
         editor.setItem(model.item(0));
-        emit editor.editorObject()->editorDataChanged(QStringLiteral("<p>new</p>"));
-        QTRY_COMPARE(editorHtml(editorView(editor)), QStringLiteral("<p>new</p>"));
+        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p>new</p>")));
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         QTimer::singleShot(0, &model, [&] { model.removeRow(0); });
         editor.onContentEditorSave();
@@ -282,8 +277,7 @@ private slots:
         list.setCurrentIndex(model.index(0, 0));
         QCOMPARE(editor.currentItem(), model.item(0));
         titleEdit(editor)->setText(QStringLiteral("[영화] 지우기 전에 고친 제목"));
-        emit editor.editorObject()->editorDataChanged(QStringLiteral("<p>edited</p>"));
-        QTRY_COMPARE(editorHtml(editorView(editor)), QStringLiteral("<p>edited</p>"));
+        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p>edited</p>")));
 
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         model.removeRow(0);
@@ -382,14 +376,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication::setOrganizationName("Tarvex");
-    QApplication::setApplicationName("yomdar");
-    QApplication app(argc, argv);
-    ContentDetailEditorTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+EDITOR_TEST_MAIN(ContentDetailEditorTest)
 
 #include "tst_contentdetaileditor.moc"

@@ -241,14 +241,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication::setOrganizationName("Tarvex");
-    QApplication::setApplicationName("yomdar");
-    QApplication app(argc, argv);
-    DefaultSetupViewTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+EDITOR_TEST_MAIN(DefaultSetupViewTest)
 
 #include "tst_defaultsetupview.moc"

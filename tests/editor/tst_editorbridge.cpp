@@ -73,14 +73,9 @@ private slots:
 
         emit editor.object.editorDataChanged(QStringLiteral("<p><br></p><p>본문</p><p><br></p>"));
         QTRY_VERIFY(editorHtml(&editor.view).contains(QStringLiteral("본문")));
-        bool answered = false;
-        QString html;
-        editorbridge::readEditorHtml(&editor.view, [&](bool ok, QString text) {
-            answered = ok;
-            html = text;
-        });
-        QTRY_VERIFY(answered);
-        QCOMPARE(html, QStringLiteral("<p>본문</p>"));
+        const EditorAnswer answer = readAnswer(&editor.view);
+        QVERIFY(answer.answered);
+        QCOMPARE(answer.html, QStringLiteral("<p>본문</p>"));
     }
 
     // Page to program: the picture button calls openPhotoUpload.
@@ -112,13 +107,8 @@ private slots:
     {
         {
             Editor editor;
-            bool called = false, answered = true;
-            editorbridge::readEditorHtml(&editor.view, [&](bool ok, QString) {
-                called = true;
-                answered = ok;
-            });
-            QTRY_VERIFY(called);
-            QVERIFY(!answered);
+            const EditorAnswer answer = readAnswer(&editor.view);
+            QVERIFY(answer.called && !answer.answered);
         }
         fakehttp::Server plain;
         plain.route("GET", "/html/contents/uploadEditor.html",
@@ -129,13 +119,8 @@ private slots:
         ImplementationConfig::instance().setValue("hosts/tarvex", server.origin());
         auto *page = qobject_cast<EditorPage *>(editor.view.page());
         QTRY_VERIFY_WITH_TIMEOUT(page->isEditorLoaded(), 20000);
-        bool called = false, answered = true;
-        editorbridge::readEditorHtml(&editor.view, [&](bool ok, QString) {
-            called = true;
-            answered = ok;
-        });
-        QTRY_VERIFY(called);
-        QVERIFY(!answered);
+        const EditorAnswer answer = readAnswer(&editor.view);
+        QVERIFY(answer.called && !answer.answered);
     }
 
     void navigationStaysOnTheEditorPage_data()
@@ -185,12 +170,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    EditorBridgeTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+EDITOR_TEST_MAIN(EditorBridgeTest)
 
 #include "tst_editorbridge.moc"
