@@ -15,34 +15,10 @@ if [ -z "${NO_BUILD:-}" ]; then
   cmake --build "$build" --target editor-preview standin-site -j8
 fi
 
-work=$(mktemp -d)
-standin_pid=
-cleanup() {
-  if [ -n "$standin_pid" ] && kill -0 "$standin_pid" 2>/dev/null; then
-    kill -TERM "$standin_pid" 2>/dev/null || true
-    wait "$standin_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
-       XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-
-install=$work/install
-mkdir -p "$install"
-cp "$build/tools/editor-preview" "$install/"
-cp "$build/out/site.db" "$install/"
-"$build/tools/standin-site" --port 0 --write-config "$install/config.ini" --data-dir "$work/data" \
-  >"$work/standin.log" 2>&1 &
-standin_pid=$!
-for _ in $(seq 100); do
-  grep -q 'listening on' "$work/standin.log" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q 'listening on' "$work/standin.log" || { echo "screenshot-editor: stand-in did not start" >&2; exit 1; }
+. "$here/tools/screenshot-common.sh"
+screenshot_scratch
+cp "$build/tools/editor-preview" "$build/out/site.db" "$install/"
+screenshot_standin "$build" screenshot-editor
 
 mkdir -p "$shots"
 for dpi in 96 100; do
