@@ -4,6 +4,7 @@
 #include "CategoryComboBox.h"
 #include "CustomSpinBox.h"
 #include "DefaultSetupView.h"
+#include "ApplicationSetup.h"
 #include "DialogAnswerer.h"
 #include "EditorFixture.h"
 #include "ImageUploadDialog.h"
@@ -65,8 +66,29 @@ private slots:
         // The title-item row is gone with its picker.
         QVERIFY(!page.findChild<QWidget *>("defaultTitleColorPicker"));
         QVERIFY(!page.findChild<QWidget *>("label_8"));
-        // Picture buttons keep their text as their name.
-        QCOMPARE(part<QPushButton>(page, "buttonContentDefaultSave")->accessibleName(), QStringLiteral("설정 저장"));
+    }
+
+    // With the uploader's style sheet the buttons are pictures without text;
+    // they keep their text as their accessible name.
+    void pictureButtonsKeepTheirTextsAsNames()
+    {
+        qApp->setStyleSheet(buildApplicationStyleSheet());
+        DefaultSetupView page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QList<QPair<const char *, QString>> buttons{
+            {"buttonContentDefaultSave", "설정 저장"}, {"buttonContentDefaultReset", "초기화"},
+            {"buttonContentCateAndTitleSave", "설정 저장"}, {"buttonContentCateAndTitleReset", "초기화"},
+            {"minusButton", "하나 줄이기"}, {"plushButton", "하나 늘리기"}};
+        for (const auto &button : buttons) {
+            auto *widget = part<QPushButton>(page, button.first);
+            QVERIFY2(widget->text().isEmpty(), button.first);
+            QCOMPARE(widget->accessibleName(), button.second);
+        }
+        for (const char *name : {"lineEditDefaultTitleHeader", "defaultMainCateComboBox", "checkBoxDefaultAdult",
+                                 "spinBoxPreSnapshotCount"})
+            QVERIFY2(!part<QWidget>(page, name)->accessibleName().isEmpty(), name);
+        qApp->setStyleSheet(QString());
     }
 
     void adultCategoryLocksTheAdultBox()
