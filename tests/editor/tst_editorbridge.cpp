@@ -123,29 +123,57 @@ private slots:
         QVERIFY(answer.called && !answer.answered);
     }
 
+    // The site may move its editor page: a redirect of the load within the
+    // site is followed, and the page there answers.
+    void editorPageBehindARedirectAnswers()
+    {
+        fakehttp::Server moved;
+        moved.route("GET", "/html/contents/uploadEditor.html", fakehttp::Reply::redirect("/html/v2/editor.html"));
+        moved.route("GET", "/html/v2/editor.html",
+                    fakehttp::Reply::text("<html><body><script>function getEditorData() { return '<p>v2</p>'; }"
+                                          "</script></body></html>", 200, "text/html; charset=utf-8"));
+        QVERIFY(moved.start());
+        ImplementationConfig::instance().setValue("hosts/tarvex", moved.origin());
+        Editor editor;
+        ImplementationConfig::instance().setValue("hosts/tarvex", server.origin());
+        auto *page = qobject_cast<EditorPage *>(editor.view.page());
+        QTRY_VERIFY_WITH_TIMEOUT(page->isEditorLoaded(), 20000);
+        QCOMPARE(editor.view.url(), QUrl(moved.url("/html/v2/editor.html")));
+        const EditorAnswer answer = readAnswer(&editor.view);
+        QVERIFY(answer.answered);
+        QCOMPARE(answer.html, QStringLiteral("<p>v2</p>"));
+    }
+
     void navigationStaysOnTheEditorPage_data()
     {
         QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("type");
         QTest::addColumn<bool>("mainFrame");
         QTest::addColumn<bool>("allowed");
         const QString editorUrl = server.url("/html/contents/uploadEditor.html");
-        QTest::newRow("editor") << editorUrl << true << true;
-        QTest::newRow("editor with fragment") << editorUrl + "#top" << true << true;
-        QTest::newRow("blank") << "about:blank" << true << true;
-        QTest::newRow("same site other page") << server.url("/other.html") << true << false;
-        QTest::newRow("elsewhere") << "https://example.invalid/" << true << false;
-        QTest::newRow("local file") << "file:///etc/passwd" << true << false;
-        QTest::newRow("frame of the site") << server.url("/html/contents/frame.html") << false << true;
-        QTest::newRow("frame elsewhere") << "https://example.invalid/ad" << false << false;
+        const int typed = QWebEnginePage::NavigationTypeTyped;
+        const int link = QWebEnginePage::NavigationTypeLinkClicked;
+        const int redirect = QWebEnginePage::NavigationTypeRedirect;
+        QTest::newRow("editor") << editorUrl << typed << true << true;
+        QTest::newRow("editor with fragment") << editorUrl + "#top" << link << true << true;
+        QTest::newRow("blank") << "about:blank" << typed << true << true;
+        QTest::newRow("same site other page") << server.url("/other.html") << link << true << false;
+        QTest::newRow("redirect within the site") << server.url("/editor2.html") << redirect << true << true;
+        QTest::newRow("redirect elsewhere") << "https://example.invalid/" << redirect << true << false;
+        QTest::newRow("elsewhere") << "https://example.invalid/" << link << true << false;
+        QTest::newRow("local file") << "file:///etc/passwd" << typed << true << false;
+        QTest::newRow("frame of the site") << server.url("/html/contents/frame.html") << link << false << true;
+        QTest::newRow("frame elsewhere") << "https://example.invalid/ad" << link << false << false;
     }
 
     void navigationStaysOnTheEditorPage()
     {
         QFETCH(QString, url);
+        QFETCH(int, type);
         QFETCH(bool, mainFrame);
         QFETCH(bool, allowed);
         EditorPage page(QUrl(server.url("/html/contents/uploadEditor.html")));
-        QCOMPARE(page.allowsNavigation(QUrl(url), mainFrame), allowed);
+        QCOMPARE(page.allowsNavigation(QUrl(url), QWebEnginePage::NavigationType(type), mainFrame), allowed);
     }
 
     // A link in inserted HTML opens nothing, in the view or in a new window.

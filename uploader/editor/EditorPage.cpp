@@ -7,6 +7,11 @@ QUrl withoutFragment(const QUrl &url)
 {
     return url.adjusted(QUrl::RemoveFragment);
 }
+
+bool sameSite(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+}
 } // namespace
 
 EditorPage::EditorPage(const QUrl &editorUrl, QObject *parent)
@@ -14,24 +19,24 @@ EditorPage::EditorPage(const QUrl &editorUrl, QObject *parent)
 {
     connect(this, &QWebEnginePage::loadStarted, this, [this] { loaded = false; });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        loaded = ok && withoutFragment(url()) == withoutFragment(editor);
+        loaded = ok && sameSite(url(), editor);
+        firstLoadDone = true;
     });
 }
 
-bool EditorPage::allowsNavigation(const QUrl &url, bool isMainFrame) const
+bool EditorPage::allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame) const
 {
     if (url.scheme() == QLatin1String("about"))
         return true;
-    if (isMainFrame)
+    if (isMainFrame && (type != NavigationTypeRedirect || firstLoadDone))
         return withoutFragment(url) == withoutFragment(editor);
-    // The editor's own frames come from its own site.
-    return url.scheme() == editor.scheme() && url.host() == editor.host() && url.port() == editor.port();
+    // A redirect of the page's own load, and the page's frames, stay on its site.
+    return sameSite(url, editor);
 }
 
 bool EditorPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    Q_UNUSED(type);
-    if (allowsNavigation(url, isMainFrame))
+    if (allowsNavigation(url, type, isMainFrame))
         return true;
     qInfo() << "editor: navigation refused:" << url.toDisplayString();
     return false;

@@ -12,12 +12,15 @@ public:
     EditorPage(const QUrl &editorUrl, QObject *parent = nullptr);
 
     QUrl editorUrl() const { return editor; }
-    // True once the editor page itself has finished loading successfully,
-    // until the next load starts.
+    // True once a page of the editor's site has finished loading
+    // successfully in the view, until the next load starts.
     bool isEditorLoaded() const { return loaded; }
 
-    // Whether a navigation stays within the editor page.
-    bool allowsNavigation(const QUrl &url, bool isMainFrame) const;
+    // Whether a navigation stays within the editor page: the page itself,
+    // a redirect within its site before its first load has finished (a
+    // script's navigation also counts as a redirect, so none later), and
+    // frames of its site.
+    bool allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame) const;
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -26,4 +29,5 @@ protected:
 private:
     QUrl editor;
     bool loaded = false;
+    bool firstLoadDone = false;
 };
