@@ -13,7 +13,9 @@
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QWebEngineView>
 
 namespace uploadviewfixture {
 
@@ -83,6 +85,31 @@ void settle(UploadView &view)
     QCoreApplication::processEvents();
     QTest::qWait(1);
     editor(view)->setItem(nullptr);
+}
+
+bool waitForEditorText(UploadView &view, const QString &text, int timeoutMs)
+{
+    auto *page = view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"));
+    if (!page)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QString html;
+        bool answered = false;
+        page->page()->runJavaScript(
+            QStringLiteral("typeof getEditorData === 'function' ? String(getEditorData()) : ''"),
+            [&](const QVariant &result) {
+                html = result.toString();
+                answered = true;
+            });
+        for (int i = 0; i < 500 && !answered; ++i)
+            QTest::qWait(10);
+        if (html.contains(text))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
 }
 
 QSharedPointer<CONTENT_DATA> addItem(UploadView &view, const QString &title, const QString &body)

@@ -35,6 +35,8 @@ ContentDetailEditor *editor(UploadView &view);
 QSharedPointer<CONTENT_DATA> addItem(UploadView &view, const QString &title,
                                      const QString &body = QStringLiteral("<p>본문</p>"));
 void settle(UploadView &view);
+// Waits until the detail editor's page holds `text` in its HTML.
+bool waitForEditorText(UploadView &view, const QString &text, int timeoutMs = 20000);
 // Titles of the rows, in order, and which rows are checked.
 QStringList titles(UploadView &view);
 QList<bool> checks(UploadView &view);
