@@ -86,7 +86,8 @@ private slots:
             QCOMPARE(widget->accessibleName(), button.second);
         }
         for (const char *name : {"lineEditDefaultTitleHeader", "defaultMainCateComboBox", "checkBoxDefaultAdult",
-                                 "spinBoxPreSnapshotCount"})
+                                 "spinBoxPreSnapshotCount", "webEngineTopContentBodySetup",
+                                 "webEngineBottomContentBodySetup"})
             QVERIFY2(!part<QWidget>(page, name)->accessibleName().isEmpty(), name);
         qApp->setStyleSheet(QString());
     }

@@ -27,6 +27,8 @@ DefaultSetupView::DefaultSetupView(QWidget *parent) : QWidget(parent), ui(new Ui
     // The title-item row is never shown: removing it deletes its label and picker.
     ui->titleFormLayout->removeRow(0);
     accessibletext::keepTextsAsAccessibleNames(this);
+    ui->webEngineTopContentBodySetup->setAccessibleName(QStringLiteral("상단 설정 편집기"));
+    ui->webEngineBottomContentBodySetup->setAccessibleName(QStringLiteral("하단 설정 편집기"));
 
     loadSettings();
 
