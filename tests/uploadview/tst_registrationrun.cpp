@@ -298,14 +298,17 @@ private slots:
             }
         });
         presser.start(0);
+        control->clock.start();
         dialogsupport::DialogAnswerer answerer(15000);
         answerer.pressButton("positiveButton");
         answerer.pressButton("positiveButton");
         runToEnd(*view, 20000);
         presser.stop();
+        QVERIFY(pressesDuringSave > 0);
+        // One run: the second item a tick after the first, not sent at once
+        // by a second run's first step.
         QCOMPARE(control->registered, QStringList({title(1), title(2)}));
-        QCOMPARE(control->maxActiveRequests, 1);
-        Q_UNUSED(pressesDuringSave);
+        QVERIFY(control->registerTimes.at(1) - control->registerTimes.at(0) >= Interval - 5);
     }
 
     void selectAllChecksThenUnchecks()
