@@ -16,7 +16,7 @@ packages=(
   # network and crypto
   libcurl4-openssl-dev libssl-dev openssl
   # headless GUI runs and screenshots
-  xvfb xauth x11-apps x11-utils imagemagick openbox
+  xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
   # benchmark
   ffmpegthumbnailer
   # font subsetting for the embedded fonts
