@@ -55,6 +55,7 @@ public:
         dialog->setWindowTitle(QStringLiteral("ImageUploadDialog"));
         verticalLayout = new QVBoxLayout(dialog);
         verticalLayout->setSpacing(0);
+        verticalLayout->setContentsMargins(0, 0, 0, 0);
 
         imageUploadHeader = new QFrame(dialog);
         imageUploadHeader->setObjectName(QStringLiteral("imageUploadHeader"));
@@ -97,7 +98,7 @@ public:
         imageListViewWidget = new QWidget(dialog);
         imageListViewWidget->setObjectName(QStringLiteral("imageListViewWidget"));
         listLayout = new QGridLayout(imageListViewWidget);
-        listLayout->setContentsMargins(0, 0, 0, 0);
+        listLayout->setContentsMargins(16, 0, 16, 0);
         verticalLayout->addWidget(imageListViewWidget, 1);
 
         bottomBar = new QFrame(dialog);
