@@ -29,7 +29,7 @@ namespace {
 
 QTextStream out(stdout);
 
-// Registration start times, from the first one.
+// Start and end times of the registrations, from the first start.
 class TimedTarvexControl : public kxwTarvexControl {
 public:
     bool registerContent(QSharedPointer<CONTENT_DATA> content) override
@@ -37,10 +37,13 @@ public:
         if (!clock.isValid())
             clock.start();
         starts << clock.elapsed();
-        return kxwTarvexControl::registerContent(content);
+        const bool registered = kxwTarvexControl::registerContent(content);
+        ends << clock.elapsed();
+        return registered;
     }
     QElapsedTimer clock;
     QList<qint64> starts;
+    QList<qint64> ends;
 };
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs)
@@ -71,7 +74,19 @@ int addFolder(const QString &folder, int runs)
         const qint64 elapsed = clock.elapsed();
         best = best < 0 ? elapsed : std::min(best, elapsed);
     }
-    out << "add-folder best_ms=" << best << " files=" << files << " runs=" << runs << Qt::endl;
+    // The scan alone, for telling the scan from the list's widgets.
+    qint64 bestScan = -1;
+    for (int run = 0; run < runs; ++run) {
+        CONTENT_DATA content;
+        content.path = folder;
+        QElapsedTimer clock;
+        clock.start();
+        content.scanFiles();
+        const qint64 elapsed = clock.elapsed();
+        bestScan = bestScan < 0 ? elapsed : std::min(bestScan, elapsed);
+    }
+    out << "add-folder best_ms=" << best << " scan_ms=" << bestScan << " files=" << files << " runs=" << runs
+        << Qt::endl;
     return 0;
 }
 
@@ -150,15 +165,18 @@ int ticks(int items)
     view.findChild<QPushButton *>(QStringLiteral("registerContentButton"))->click();
     if (!spinUntil([&] { return !view.isRegistering(); }, items * 5000 + 10000))
         return 1;
+    // The first item goes from the button; the timer starts when it is done,
+    // and the k-th tick falls due k seconds later.
     qint64 worst = 0;
     QStringList lateness;
-    for (int k = 0; k < control->starts.size(); ++k) {
-        const qint64 late = control->starts.at(k) - k * 1000;
+    const qint64 timerStart = control->ends.value(0);
+    for (int k = 1; k < control->starts.size(); ++k) {
+        const qint64 late = control->starts.at(k) - timerStart - k * 1000;
         worst = std::max(worst, std::abs(late));
         lateness << QString::number(late);
     }
-    out << "ticks items=" << control->starts.size() << " worst_ms=" << worst << " offsets=" << lateness.join(',')
-        << Qt::endl;
+    out << "ticks items=" << control->starts.size() << " first_step_ms=" << timerStart << " worst_ms=" << worst
+        << " offsets=" << lateness.join(',') << Qt::endl;
     return control->starts.size() == items ? 0 : 1;
 }
 

@@ -87,6 +87,8 @@ UploadView::UploadView(QWidget *parent) : QWidget(parent)
     busyMovie = new QMovie(QStringLiteral(":/images/ajax-loader.gif"), QByteArray(), busyLabel);
     busyLabel->setMovie(busyMovie);
     registerTimer.setInterval(DefaultRegisterIntervalMs);
+    // One registration a second: a coarse timer may fire up to 5 % late.
+    registerTimer.setTimerType(Qt::PreciseTimer);
     setAcceptDrops(true);
 
     defaultDirectory =
