@@ -41,3 +41,26 @@ screenshot_standin() {
     exit 1
   }
 }
+
+# screenshot_window <program> <arg> <window name> <dpi> <log> <target>:
+# runs the program with its argument under Xvfb (1600x1000) with openbox at
+# that dpi, waits for the named window and five more seconds, and saves the
+# whole screen as a PNG.
+screenshot_window() {
+  xvfb-run -a -s "-screen 0 1600x1000x24 -dpi $4" bash -c '
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+    "$1" "$2" >"$4" 2>&1 &
+    app=$!
+    for _ in $(seq 150); do
+      xwininfo -name "$3" >/dev/null 2>&1 && break
+      sleep 0.2
+    done
+    sleep 5
+    xwd -silent -root -out "$5.xwd" && convert "xwd:$5.xwd" "png:$5"
+    rm -f "$5.xwd"
+    kill -TERM "$app" "$wm" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  ' shot "$1" "$2" "$3" "$5" "$6"
+}

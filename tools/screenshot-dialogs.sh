@@ -24,22 +24,8 @@ mkdir -p "$shots"
 for dpi in 96 100; do
   for page in images extract upload; do
     target=$shots/dialogs-$page-${dpi}dpi.png
-    xvfb-run -a -s "-screen 0 1600x1000x24 -dpi $dpi" bash -c '
-      openbox >/dev/null 2>&1 &
-      wm=$!
-      sleep 1
-      "$1" "$2" >"$3" 2>&1 &
-      app=$!
-      for _ in $(seq 150); do
-        xwininfo -name "Dialogs preview" >/dev/null 2>&1 && break
-        sleep 0.2
-      done
-      sleep 5
-      xwd -silent -root -out "$4.xwd" && convert "xwd:$4.xwd" "png:$4"
-      rm -f "$4.xwd"
-      kill -TERM "$app" "$wm" 2>/dev/null || true
-      wait "$app" 2>/dev/null || true
-    ' shot "$install/dialogs-preview" "$page" "$work/preview-$page.log" "$target"
+    screenshot_window "$install/dialogs-preview" "$page" "Dialogs preview" "$dpi" \
+      "$work/preview-$page.log" "$target"
     echo "screenshot-dialogs: saved $target"
   done
 done

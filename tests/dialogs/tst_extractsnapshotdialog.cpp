@@ -2,6 +2,7 @@
 // and with scripted stand-in tools for arguments, time-outs and bad output.
 
 #include "ExtractSnapshotDialog.h"
+#include "FileTree.h"
 #include "RecordingSiteControl.h"
 #include "VideoFixtures.h"
 
@@ -28,12 +29,9 @@ int snapNumber()
     return QSettings().value(QStringLiteral("snap_number"), 0).toInt();
 }
 
-void touch(const QString &path, const QByteArray &content = QByteArray("x"))
+void touch(const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    QVERIFY(QFileInfo(writeFile(QFileInfo(path).absolutePath(), QFileInfo(path).fileName())).isFile());
 }
 
 QStringList fileNames(const QString &folder)

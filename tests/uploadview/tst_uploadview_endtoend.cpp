@@ -3,6 +3,7 @@
 // mouse, registered one a second, a refused one stays unchecked.
 
 #include "DialogAnswerer.h"
+#include "FileTree.h"
 #include "LocalCodePage.h"
 #include "ContentTitleView.h"
 #include "RecordingClientFixture.h"
@@ -32,12 +33,7 @@ private:
 
     QString makeFile(const QString &relative, const QByteArray &content)
     {
-        const QString path = tree.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
+        return writeFile(tree.path(), relative, content);
     }
 
     // Chooses `path` in the folder dialog that the button opens.

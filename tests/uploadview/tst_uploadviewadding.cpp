@@ -7,6 +7,7 @@
 #include "ContentTitleView.h"
 #include "CustomCheckBox.h"
 #include "ExtractSnapshotDialog.h"
+#include "FileTree.h"
 #include "LocalCodePage.h"
 #include "RecordingSiteControl.h"
 #include "UploadView.h"
@@ -34,12 +35,7 @@ private:
 
     QString makeFile(const QString &relative, const QByteArray &content = "x")
     {
-        const QString path = work.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
+        return writeFile(work.path(), relative, content);
     }
     static CategoryComboBox *box(UploadView &view, int row, int column)
     {

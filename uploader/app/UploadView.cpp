@@ -5,7 +5,7 @@
 #include "ContentChecks.h"
 #include "ContentDetailEditor.h"
 #include "ContentTitleView.h"
-#include "CustomAlertDialog.h"
+#include "Confirmation.h"
 #include "CustomCheckBox.h"
 #include "ExtractSnapshotDialog.h"
 #include "FileList.h"
@@ -637,13 +637,8 @@ void UploadView::onContentListSelectDelete()
 {
     if (contentModel->rowCount() == 0)
         return;
-    CustomAlertDialog confirm;
-    confirm.setMessage(QStringLiteral("선택된 목록을 삭제하시겠습니까?"));
-    confirm.setPositiveText(QStringLiteral("예"));
-    confirm.setNegativeText(QStringLiteral("아니오"));
-    confirm.adjustSize();
-    confirm.setFixedSize(confirm.size());
-    if (confirm.exec() != QDialog::Accepted)
+    if (!askConfirmation(QStringLiteral("선택된 목록을 삭제하시겠습니까?"), QStringLiteral("예"),
+                         QStringLiteral("아니오")))
         return;
 
     const QModelIndex current = contentListView->currentIndex();
