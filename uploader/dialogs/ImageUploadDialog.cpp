@@ -252,7 +252,7 @@ void ImageUploadDialog::onCloseButtonClicked()
 void ImageUploadDialog::onImageListCurrentRowChanged(int row)
 {
     const int rows = model->rowCount();
-    form->imageListUpButton->setEnabled(row >= 0 && row > 0 && rows >= 2);
+    form->imageListUpButton->setEnabled(row > 0 && rows >= 2);
     form->imageListDownButton->setEnabled(row >= 0 && row < rows - 1 && rows >= 2);
 }
 
