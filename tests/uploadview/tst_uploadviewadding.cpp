@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -223,6 +224,53 @@ private slots:
         QVERIFY(adultBox(view, 0)->isChecked());
         adultBox(view, 0)->setChecked(false);
         QVERIFY(!item->adult);
+    }
+
+    // A file's remove button takes exactly that file from the item; the last
+    // file takes the whole item with it.
+    void removingFilesFromTheCurrentItem()
+    {
+        UploadView view;
+        for (const char *name : {"a.mp4", "b.mp4", "c.mp4"})
+            makeFile(QStringLiteral("files/") + QLatin1String(name));
+        view.addContent(work.filePath("files"));
+        auto *files = view.findChild<QTreeView *>(QStringLiteral("fileListView"));
+        QTRY_COMPARE(files->model()->rowCount(), 3);
+        auto removeRow = [&](int row) {
+            QWidget *cell = files->indexWidget(files->model()->index(row, 0));
+            QVERIFY(cell);
+            cell->findChild<QPushButton *>(QStringLiteral("fileRemoveButton"))->click();
+        };
+        removeRow(1);
+        QStringList names;
+        for (const auto &file : view.contentAt(0)->files)
+            names << file->name;
+        QCOMPARE(names, QStringList({"a.mp4", "c.mp4"}));
+        QCOMPARE(files->model()->rowCount(), 2);
+        removeRow(0);
+        removeRow(0);
+        QCOMPARE(view.contents()->rowCount(), 0);
+        QCOMPARE(files->model()->rowCount(), 0);
+        QVERIFY(!editor(view)->currentItem());
+    }
+
+    // Switching rows saves the open item first, then shows the new one.
+    void switchingRowsSavesTheOpenItemFirst()
+    {
+        UploadView view;
+        makeFile("switch/첫 번째 항목 폴더입니다/info.txt", codepage::toLocal8Bit(QStringLiteral("첫 설명")));
+        makeFile("switch/첫 번째 항목 폴더입니다/a.mp4");
+        makeFile("switch/두 번째 항목 폴더입니다/b.mp4");
+        makeFile("switch/두 번째 항목 폴더입니다/c.mp4");
+        view.addContent(work.filePath("switch/첫 번째 항목 폴더입니다"));
+        view.addContent(work.filePath("switch/두 번째 항목 폴더입니다"));
+        QVERIFY(waitForEditorText(view, QStringLiteral("첫 설명")));
+        view.findChild<QLineEdit *>(QStringLiteral("contentTitleEdit"))->setText(QStringLiteral("  바뀐   첫 번째 제목입니다 "));
+        list(view)->setCurrentIndex(view.contents()->index(1, 0));
+        QCOMPARE(view.contentAt(0)->title, QStringLiteral("바뀐 첫 번째 제목입니다"));
+        QCOMPARE(view.titleViewAt(0)->fullTitle(), QStringLiteral("바뀐 첫 번째 제목입니다"));
+        QCOMPARE(editor(view)->currentItem(), view.contents()->item(1));
+        QCOMPARE(view.findChild<QTreeView *>(QStringLiteral("fileListView"))->model()->rowCount(), 2);
     }
 
     void savedTitleRefreshesTheRow()
