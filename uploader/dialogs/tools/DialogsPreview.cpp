@@ -100,6 +100,8 @@ int main(int argc, char *argv[])
     if (page == QLatin1String("upload")) {
         UploadView view;
         view.setWindowTitle(QStringLiteral("Dialogs preview"));
+        // About the room the main window gives the page.
+        view.resize(1480, 900);
         view.addContent(sampleFolder(samples, QStringLiteral("여름 휴가 영상 모음 2024")));
         view.addContent(sampleFolder(samples, QStringLiteral("겨울 산행 기록과 사진들")));
         view.show();
