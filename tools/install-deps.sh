@@ -18,7 +18,7 @@ packages=(
   # the desktop launcher that tests a URL-scheme registration (gio)
   libglib2.0-bin
   # headless GUI runs and screenshots, with a window manager as a desktop has
-  xvfb xauth x11-apps x11-utils imagemagick openbox
+  xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
   # benchmark
   ffmpegthumbnailer
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes

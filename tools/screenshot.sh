@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the stand-in site and the uploader under Xvfb and saves pictures of
 # the main window: the login page (docs/screenshot-login.png) and, after the
-# automatic login of the demo seller, the work page (docs/screenshot.png).
+# automatic login of the demo seller, the work page with a sample folder
+# added through "폴더 업로드" and open in the detail editor
+# (docs/screenshot.png).
 # The uploader runs from a copy of the output folder with its own config.ini
 # and with temporary settings, so neither the build nor the user's settings
 # change. BUILD_DIR overrides the build folder, SHOT_DIR the output folder;
@@ -18,42 +20,24 @@ if [ -z "${NO_BUILD:-}" ]; then
     uploader-login-seed -j"$(nproc)"
 fi
 
-work=$(mktemp -d)
-standin_pid=
-cleanup() {
-  if [ -n "$standin_pid" ] && kill -0 "$standin_pid" 2>/dev/null; then
-    kill -TERM "$standin_pid" 2>/dev/null || true
-    wait "$standin_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Isolated settings, caches and upload-client registration.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
-       XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-
-install=$work/install
-mkdir -p "$install"
+. "$here/tools/screenshot-common.sh"
+screenshot_scratch
 cp "$build/out/Tarvexio" "$build/out/site.db" "$install/"
-
-"$build/tools/standin-site" --port 0 --write-config "$install/config.ini" --data-dir "$work/data" \
-  >"$work/standin.log" 2>&1 &
-standin_pid=$!
-for _ in $(seq 100); do
-  grep -q 'listening on' "$work/standin.log" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q 'listening on' "$work/standin.log" || { echo "screenshot: stand-in did not start" >&2; cat "$work/standin.log" >&2; exit 1; }
+screenshot_standin "$build" screenshot
 "$build/tools/recording-upload-client" --register "$upload_client_class" --log "$work/upload-calls.log" >/dev/null
 
+# A sample content folder: two clips and a description (local 8-bit).
+sample=$work/samples/Summer-Trip-2024
+mkdir -p "$sample"
+head -c 300000 /dev/urandom >"$sample/day1.mp4"
+head -c 120000 /dev/urandom >"$sample/day2.mp4"
+printf '<p>여름 휴가 기록입니다. 바닷가와 산길을 담았습니다.</p>' | iconv -f UTF-8 -t CP949 >"$sample/info.txt"
+
 mkdir -p "$shots"
-# One picture of the window once it is up and has had `settle` seconds.
+# One picture of the window once it is up and has had `settle` seconds;
+# `action` (optional) then runs with the window id in $wid.
 capture() {
-  local target=$1 settle=$2
+  local target=$1 settle=$2 action=${3:-}
   xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" bash -c '
     "$1" >"$2" 2>&1 &
     app=$!
@@ -62,14 +46,22 @@ capture() {
       sleep 0.2
     done
     sleep "$3"
+    if [ -n "$5" ]; then
+      wid=$(xdotool search --name "Tarvex Yomdar" | head -1)
+      eval "$5"
+    fi
     xwd -silent -name "Tarvex Yomdar" -out "$4.xwd" && convert "xwd:$4.xwd" "png:$4"
     rm -f "$4.xwd"
     kill -TERM "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
-  ' capture "$install/Tarvexio" "$work/uploader.log" "$settle" "$target"
+  ' capture "$install/Tarvexio" "$work/uploader.log" "$settle" "$target" "$action"
   echo "screenshot: saved $target"
 }
 
 capture "$shots/screenshot-login.png" 3
 "$build/tools/uploader-login-seed" demo demo1234
-capture "$shots/screenshot.png" 5
+# "폴더 업로드" sits at the top right of the content list; the folder dialog
+# opens with its name field focused: the folder's path and Enter choose it.
+add_sample="xdotool mousemove --window \$wid 773 169 click 1; sleep 2;
+  xdotool type --delay 20 '$sample'; xdotool key Return; sleep 4"
+capture "$shots/screenshot.png" 5 "$add_sample"

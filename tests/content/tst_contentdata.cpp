@@ -6,12 +6,40 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardItem>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+// Records whether one watched allocation was given back.
+namespace {
+const void *watchedAllocation = nullptr;
+bool watchedFreed = false;
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    if (void *pointer = std::malloc(size ? size : 1))
+        return pointer;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *pointer) noexcept
+{
+    if (pointer && pointer == watchedAllocation)
+        watchedFreed = true;
+    std::free(pointer);
+}
+
+void operator delete(void *pointer, std::size_t) noexcept
+{
+    ::operator delete(pointer);
+}
 
 namespace {
 
@@ -48,7 +76,6 @@ private slots:
         QVERIFY(second.item != nullptr);
         QVERIFY(second.files.isEmpty());
         QVERIFY(!second.adult && !second.titleBold && !second.hasPoster);
-        delete second.item;
     }
 
     void recordsTravelInModelItems()
@@ -66,7 +93,33 @@ private slots:
         QVERIFY(contentFromVariant(row.data(ContentDataRole)).isNull());
         QVERIFY(contentFromVariant(QVariant(QStringLiteral("x"))).isNull());
         QVERIFY(fileFromVariant(QVariant()).isNull());
-        delete content->item;
+    }
+
+    // The fresh row item belongs to the record until a model takes it.
+    void rowItemHasAnOwnerOnEveryPath()
+    {
+        {
+            auto content = QSharedPointer<CONTENT_DATA>::create();
+            watchedAllocation = content->item;
+            watchedFreed = false;
+        }
+        QVERIFY2(watchedFreed, "an item no model took must go with its record");
+
+        QStandardItemModel model;
+        auto content = QSharedPointer<CONTENT_DATA>::create();
+        QStandardItem *item = content->takeItem();
+        QCOMPARE(item, content->item);
+        QVERIFY(content->takeItem() == nullptr);
+        item->setData(QVariant::fromValue(content), ContentDataRole);
+        model.appendRow(item);
+        watchedAllocation = item;
+        watchedFreed = false;
+        content.reset(); // the row still holds the record
+        QVERIFY(!watchedFreed);
+        QCOMPARE(contentFromVariant(model.item(0)->data(ContentDataRole))->item, item);
+        model.removeRow(0); // frees the item, and with it the record
+        QVERIFY(watchedFreed);
+        watchedAllocation = nullptr;
     }
 
     void scan_data()
@@ -112,7 +165,6 @@ private slots:
             QCOMPARE(file->size, QFileInfo(file->path).size());
             QVERIFY(QFileInfo(file->path).isAbsolute());
         }
-        delete content.item;
     }
 
     void descriptionIsReadInTheLocalCodePage_data()
@@ -137,7 +189,6 @@ private slots:
         content.scanFiles();
         QCOMPARE(content.body, text);
         QCOMPARE(relativeFiles(content, root.path()), QStringList{"item/movie.mp4"});
-        delete content.item;
     }
 
     void bodyStaysWithoutDescription()
@@ -154,7 +205,6 @@ private slots:
         content.scanFiles();
         QCOMPARE(content.body, QStringLiteral("kept"));
         QVERIFY(content.files.isEmpty());
-        delete content.item;
     }
 
     void linkBackIntoTheWalkIsNotFollowed()
@@ -180,8 +230,6 @@ private slots:
         QCOMPARE(relativeFiles(partial, root.path()),
                  (QStringList{"item/sub/deeper/d.mp4", "item/sub/loop/elsewhere/c.mp4",
                               "item/sub/loop/a.mp4", "item/sub/b.mp4"}));
-        delete content.item;
-        delete partial.item;
     }
 
     void onlyRegularFilesBecomeEntries()
@@ -202,7 +250,6 @@ private slots:
         content.path = root.filePath("item/pipe");
         content.scanFiles();
         QVERIFY(content.files.isEmpty());
-        delete content.item;
     }
 
     // A FIFO named info.txt is no description: opening it would block the
@@ -234,7 +281,6 @@ private slots:
             ::close(release);
         QCOMPARE(content.body, QStringLiteral("kept"));
         QCOMPARE(relativeFiles(content, root.path()), QStringList{"item/a.mp4"});
-        delete content.item;
     }
 };
 

@@ -1,6 +1,668 @@
 #include "UploadView.h"
 
+#include "AccessibleText.h"
+#include "CategoryComboBox.h"
+#include "ContentChecks.h"
+#include "ContentDetailEditor.h"
+#include "ContentTitleView.h"
+#include "Confirmation.h"
+#include "CustomCheckBox.h"
+#include "ExtractSnapshotDialog.h"
+#include "FileList.h"
+#include "IKxControl.h"
+#include "ImplementationConfig.h"
+#include "SharedUtilities.h"
+#include "SiteDB.h"
+#include "kxControlFactory.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QMovie>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *makeButton(const char *name, const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QFrame *makeFrame(const char *name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    return frame;
+}
+
+QLabel *makeHeader(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFixedSize(142, 43);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// When a dialog returns two or more paths and the second contains the first,
+// the first is dropped.
+QStringList withoutEnclosingFirst(QStringList paths)
+{
+    if (paths.size() >= 2 && paths.at(1).contains(paths.at(0)))
+        paths.removeFirst();
+    return paths;
+}
+
+// The registration run's local checks: the detail editor's limits.
+bool passesLocalChecks(const CONTENT_DATA &content)
+{
+    return contentchecks::firstFailure(content.title.simplified(), content.body).isEmpty();
+}
+
+} // namespace
+
 UploadView::UploadView(QWidget *parent) : QWidget(parent)
 {
+    buildForm();
+
+    busyLabel = new QLabel(this, Qt::ToolTip);
+    busyLabel->setObjectName(QStringLiteral("registerBusyLabel"));
+    busyLabel->setAccessibleName(QStringLiteral("컨텐츠 등록 중"));
+    busyLabel->setFixedSize(16, 16);
+    busyMovie = new QMovie(QStringLiteral(":/images/ajax-loader.gif"), QByteArray(), busyLabel);
+    busyLabel->setMovie(busyMovie);
+    registerTimer.setInterval(DefaultRegisterIntervalMs);
+    // One registration a second: a coarse timer may fire up to 5 % late.
+    registerTimer.setTimerType(Qt::PreciseTimer);
+    setAcceptDrops(true);
+
+    defaultDirectory =
+        QSettings()
+            .value(QStringLiteral("default_directory"),
+                   QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0))
+            .toString();
+
+    contentModel = new QStandardItemModel(0, 4);
+    contentModel->setHorizontalHeaderLabels(
+        {QStringLiteral("컨텐츠 제목"), QStringLiteral("대분류"), QStringLiteral("소분류"), QStringLiteral("성인")});
+    // The editor forgets a row that is being removed before the view reports
+    // the new current row.
+    contentSetDataBody->watchModel(contentModel);
+    contentListView->setModel(contentModel);
+    QHeaderView *header = contentListView->header();
+    const int widths[] = {245, 83, 100, 30};
+    for (int column = 0; column < 4; ++column)
+        header->resizeSection(column, widths[column]);
+    header->setMinimumSectionSize(80);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setSectionsMovable(false);
+    contentListView->setAlternatingRowColors(true);
+    contentListView->setRootIsDecorated(false);
+    contentListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(contentListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &UploadView::onContentListCurrentRowChanged);
+
+    fileModel = new FileList(fileListView, contentListView);
+    connect(fileModel, &FileList::fireFileDeleteButtonClicked, this, &UploadView::onFileItemDelete);
+
+    connect(openCopyrightListButton, &QPushButton::clicked, this, [] {
+        QDesktopServices::openUrl(ImplementationConfig::instance().url(
+            QLatin1String(ImplementationConfig::Tarvex), QStringLiteral("/html/copyright/copy_05.php")));
+    });
+    connect(fileSelectButton, &QPushButton::clicked, this, &UploadView::onFileSelect);
+    connect(folderSelectButton, &QPushButton::clicked, this, &UploadView::onFolderSelect);
+    connect(contentListAllSelectButton, &QPushButton::clicked, this, &UploadView::onContentListAllSelect);
+    connect(contentListSelectDeleteButton, &QPushButton::clicked, this,
+            &UploadView::onContentListSelectDelete);
+    connect(registerContentButton, &QPushButton::clicked, this, &UploadView::onRegisterContent);
+    connect(&registerTimer, &QTimer::timeout, this, &UploadView::onNextRegisterContent);
+    connect(contentSetDataBody, &ContentDetailEditor::fireContentDetailEditorSave, this,
+            &UploadView::onContentSaved);
+    openPayContentListButton->hide();
+}
+
+UploadView::~UploadView()
+{
+    registerTimer.stop();
+    delete contentModel;
+    QSettings().setValue(QStringLiteral("default_directory"), defaultDirectory);
+}
+
+void UploadView::buildForm()
+{
     setObjectName(QStringLiteral("UploadView"));
+    setWindowTitle(QStringLiteral("UploadView"));
+    resize(1252, 850);
+    auto *horizontalLayout_2 = new QHBoxLayout(this);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout_2->setSpacing(0);
+    horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
+
+    auto *widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    auto *verticalLayout = new QVBoxLayout(widget);
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto *horizontalLayout_3 = new QHBoxLayout;
+    horizontalLayout_3->setSpacing(0);
+    horizontalLayout_3->addWidget(makeFrame("underLine1", widget));
+    horizontalLayout_3->addWidget(makeHeader("contentListHeader", QStringLiteral("컨텐츠 목록"), widget));
+    horizontalLayout_3->addWidget(makeFrame("underLine2", widget), 1);
+    verticalLayout->addLayout(horizontalLayout_3);
+
+    QFrame *contentListBody = makeFrame("contentListBody", widget);
+    contentListBody->setFrameShape(QFrame::StyledPanel);
+    contentListBody->setFrameShadow(QFrame::Raised);
+    auto *verticalLayout_3 = new QVBoxLayout(contentListBody);
+    verticalLayout_3->setContentsMargins(24, 24, 24, 24);
+    verticalLayout_3->setSpacing(0);
+
+    auto *horizontalLayout = new QHBoxLayout;
+    horizontalLayout->setContentsMargins(0, 0, 0, 5);
+    openPayContentListButton = makeButton("openPayContentListButton", QStringLiteral("제휴 목록"), contentListBody);
+    openPayContentListButton->setFixedSize(64, 30);
+    openCopyrightListButton = makeButton("openCopyrightListButton", QStringLiteral("저작권 목록"), contentListBody);
+    openCopyrightListButton->setFixedSize(74, 30);
+    fileSelectButton = makeButton("fileSelectButton", QStringLiteral("파일 업로드"), contentListBody);
+    fileSelectButton->setFixedSize(104, 30);
+    folderSelectButton = makeButton("folderSelectButton", QStringLiteral("폴더 업로드"), contentListBody);
+    folderSelectButton->setMinimumSize(104, 30);
+    for (QPushButton *button : {openPayContentListButton, openCopyrightListButton})
+        horizontalLayout->addWidget(button, 0, Qt::AlignVCenter);
+    horizontalLayout->addStretch();
+    for (QPushButton *button : {fileSelectButton, folderSelectButton})
+        horizontalLayout->addWidget(button, 0, Qt::AlignVCenter);
+    verticalLayout_3->addLayout(horizontalLayout);
+
+    contentListView = new QTreeView(contentListBody);
+    contentListView->setObjectName(QStringLiteral("contentListView"));
+    contentListView->setAccessibleName(QStringLiteral("컨텐츠 목록"));
+    verticalLayout_3->addWidget(contentListView, 1);
+
+    auto *horizontalLayout_5 = new QHBoxLayout;
+    horizontalLayout_5->setContentsMargins(0, 4, 0, 35);
+    contentListAllSelectButton = makeButton("contentListAllSelectButton", QStringLiteral("전체 선택"), contentListBody);
+    contentListAllSelectButton->setFixedSize(64, 30);
+    contentListSelectDeleteButton =
+        makeButton("contentListSelectDeleteButton", QStringLiteral("선택 삭제"), contentListBody);
+    contentListSelectDeleteButton->setFixedSize(64, 30);
+    registerContentButton = makeButton("registerContentButton", QStringLiteral("컨텐츠 등록"), contentListBody);
+    registerContentButton->setFixedSize(104, 30);
+    horizontalLayout_5->addWidget(contentListAllSelectButton);
+    horizontalLayout_5->addWidget(contentListSelectDeleteButton);
+    horizontalLayout_5->addStretch();
+    horizontalLayout_5->addWidget(registerContentButton);
+    verticalLayout_3->addLayout(horizontalLayout_5);
+
+    auto *verticalLayout_5 = new QVBoxLayout;
+    verticalLayout_5->setSpacing(0);
+    QFrame *frameFileListHeader = makeFrame("frameFileListHeader", contentListBody);
+    frameFileListHeader->setFrameShape(QFrame::StyledPanel);
+    frameFileListHeader->setFrameShadow(QFrame::Raised);
+    frameFileListHeader->setFixedHeight(27);
+    auto *horizontalLayout_7 = new QHBoxLayout(frameFileListHeader);
+    horizontalLayout_7->setSpacing(0);
+    horizontalLayout_7->setContentsMargins(8, 0, 0, 0);
+    auto *labelFileListHeader = new QLabel(QStringLiteral("파일목록"), frameFileListHeader);
+    labelFileListHeader->setObjectName(QStringLiteral("labelFileListHeader"));
+    labelFileListHeader->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalLayout_7->addWidget(labelFileListHeader);
+    verticalLayout_5->addWidget(frameFileListHeader);
+    fileListView = new QTreeView(contentListBody);
+    fileListView->setObjectName(QStringLiteral("fileListView"));
+    fileListView->setAccessibleName(QStringLiteral("파일목록"));
+    fileListView->setFixedHeight(178);
+    verticalLayout_5->addWidget(fileListView);
+    verticalLayout_3->addLayout(verticalLayout_5);
+    verticalLayout->addWidget(contentListBody, 1);
+
+    auto *widget_2 = new QWidget(this);
+    widget_2->setObjectName(QStringLiteral("widget_2"));
+    auto *verticalLayout_2 = new QVBoxLayout(widget_2);
+    verticalLayout_2->setSpacing(0);
+    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    auto *horizontalLayout_4 = new QHBoxLayout;
+    horizontalLayout_4->setSpacing(0);
+    horizontalLayout_4->addWidget(makeFrame("underLine3", widget_2));
+    horizontalLayout_4->addWidget(makeHeader("contentSetDataHeader", QStringLiteral("컨텐츠 개별 설정"), widget_2));
+    horizontalLayout_4->addWidget(makeFrame("underLine4", widget_2), 1);
+    verticalLayout_2->addLayout(horizontalLayout_4);
+    contentSetDataBody = new ContentDetailEditor(widget_2);
+    contentSetDataBody->setObjectName(QStringLiteral("contentSetDataBody"));
+    contentSetDataBody->setFrameShape(QFrame::StyledPanel);
+    contentSetDataBody->setFrameShadow(QFrame::Raised);
+    contentSetDataBody->setMinimumWidth(790);
+    verticalLayout_2->addWidget(contentSetDataBody, 1);
+
+    horizontalLayout_2->addWidget(widget, 1);
+    horizontalLayout_2->addWidget(widget_2);
+    // Before the style sheet replaces the buttons' texts by pictures.
+    accessibletext::keepTextsAsAccessibleNames(widget);
+}
+
+void UploadView::setSiteControl(QSharedPointer<IKxControl> control)
+{
+    siteControl = std::move(control);
+    contentSetDataBody->setSiteControl(siteControl);
+}
+
+void UploadView::setRegisterInterval(int milliseconds)
+{
+    registerTimer.setInterval(milliseconds);
+}
+
+QSharedPointer<IKxControl> UploadView::control() const
+{
+    return siteControl ? siteControl : kxControlFactory::instance()->tarvexControl();
+}
+
+bool UploadView::isRegistering() const
+{
+    return runStarted;
+}
+
+ContentTitleView *UploadView::titleViewAt(int row) const
+{
+    return qobject_cast<ContentTitleView *>(contentListView->indexWidget(contentModel->index(row, 0)));
+}
+
+QSharedPointer<CONTENT_DATA> UploadView::contentAt(int row) const
+{
+    QStandardItem *item = contentModel->item(row, 0);
+    return item ? contentFromVariant(item->data(ContentDataRole)) : QSharedPointer<CONTENT_DATA>();
+}
+
+// ---- adding items ----
+
+void UploadView::onFileSelect()
+{
+    QFileDialog dialog(nullptr, QStringLiteral("파일을 선택해주세요"), defaultDirectory);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QString &path : withoutEnclosingFirst(dialog.selectedFiles())) {
+        defaultDirectory = QFileInfo(path).absolutePath();
+        addContent(path);
+    }
+}
+
+void UploadView::onFolderSelect()
+{
+    QFileDialog dialog(nullptr, QStringLiteral("폴더를 선택하여주세요."), defaultDirectory);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QString &path : withoutEnclosingFirst(dialog.selectedFiles())) {
+        defaultDirectory = path;
+        addContent(path);
+    }
+}
+
+void UploadView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void UploadView::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        const QString path = url.toLocalFile();
+        if (path.contains(QStringLiteral("AppData/Local/Temp"), Qt::CaseInsensitive))
+            continue;
+        addContent(path);
+    }
+}
+
+void UploadView::addContent(const QString &path)
+{
+    QSettings settings;
+    auto content = QSharedPointer<CONTENT_DATA>::create();
+    const QFileInfo info(path);
+    const QString name = info.isFile() ? info.completeBaseName() : info.fileName();
+    content->title = settings.value(QStringLiteral("title_header")).toString().simplified() + name
+                     + settings.value(QStringLiteral("title_footer")).toString().simplified();
+
+    const QString site = CategoryComboBox::siteName();
+    content->mainCateName = settings.value(QStringLiteral("main_cate"), QStringLiteral("영화")).toString();
+    SiteDB::instance()->mainCategoryCode(site, content->mainCateName, content->mainCateCode);
+    content->subCateName = settings.value(QStringLiteral("sub_cate"), QStringLiteral("액션")).toString();
+    SiteDB::instance()->subCategoryCode(site, content->mainCateName, content->subCateName,
+                                        content->subCateCode);
+    if (content->mainCateName == QStringLiteral("성인") || content->subCateName.contains(QStringLiteral("성인")))
+        content->adult = true;
+    else
+        content->adult = settings.value(QStringLiteral("is_adult"), false).toBool();
+    content->titleBold = settings.value(QStringLiteral("title_bold"), false).toBool();
+
+    content->path = path;
+    content->scanFiles();
+    if (settings.value(QStringLiteral("content_header_check"), false).toBool())
+        content->body += settings.value(QStringLiteral("content_header")).toString();
+
+    if (settings.value(QStringLiteral("snap_check"), false).toBool()
+        && !content->mainCateName.contains(QStringLiteral("성인"))) {
+        ExtractSnapshotDialog dialog(content, settings.value(QStringLiteral("snap_pre_count"), 3).toInt());
+        dialog.setSiteControl(siteControl);
+        dialog.exec();
+        if (!dialog.htmlList.isEmpty())
+            content->body += dialog.htmlList.join(QStringLiteral("<br>"));
+    }
+    appendContent(content);
+}
+
+void UploadView::appendContent(QSharedPointer<CONTENT_DATA> content)
+{
+    const bool wasEmpty = contentModel->rowCount() == 0;
+    QStandardItem *item = content->takeItem();
+    contentModel->appendRow(item);
+    item->setData(QVariant::fromValue(content), ContentDataRole);
+    const int row = item->row();
+
+    auto *title = new ContentTitleView;
+    title->setTitle(content->title);
+    title->setChecked(true);
+    contentListView->setIndexWidget(contentModel->index(row, 0), title);
+
+    auto *mainBox = new CategoryComboBox(item, MainCategory, content->mainCateName, QString());
+    mainBox->setAccessibleName(QStringLiteral("대분류"));
+    connect(mainBox, &CategoryComboBox::fireCategoryChanged, this, &UploadView::onCategoryChanged);
+    contentListView->setIndexWidget(contentModel->index(row, 1), mainBox);
+
+    auto *subBox = new CategoryComboBox(item, SubCategory, content->mainCateName, content->subCateName);
+    subBox->setAccessibleName(QStringLiteral("소분류"));
+    connect(subBox, &CategoryComboBox::fireCategoryChanged, this, &UploadView::onCategoryChanged);
+    contentListView->setIndexWidget(contentModel->index(row, 2), subBox);
+
+    auto *adultBox = new CustomCheckBox(item);
+    adultBox->checkBox()->setAccessibleName(QStringLiteral("성인"));
+    if (content->mainCateName == QStringLiteral("성인")) {
+        adultBox->checkBox()->setChecked(true);
+        adultBox->checkBox()->setEnabled(false);
+    } else {
+        adultBox->checkBox()->setChecked(content->adult);
+    }
+    connect(adultBox, &CustomCheckBox::fireAdultCheckChanged, this, &UploadView::onAdultCheckChanged);
+    contentListView->setIndexWidget(contentModel->index(row, 3), adultBox);
+
+    if (wasEmpty) {
+        QTimer::singleShot(0, this, [this] {
+            if (contentModel->rowCount() > 0)
+                contentListView->setCurrentIndex(contentModel->index(0, 0));
+        });
+    }
+}
+
+// ---- row widgets ----
+
+void UploadView::onCategoryChanged(QStandardItem *item, CategoryType cateType, QString cateName,
+                                   QString cateCode)
+{
+    if (!item)
+        return;
+    const QSharedPointer<CONTENT_DATA> content = contentFromVariant(item->data(ContentDataRole));
+    if (!content)
+        return;
+    if (cateType == SubCategory) {
+        content->subCateName = cateName;
+        content->subCateCode = cateCode;
+        return;
+    }
+    content->mainCateName = cateName;
+    content->mainCateCode = cateCode;
+    const int row = item->row();
+    if (auto *subBox = qobject_cast<CategoryComboBox *>(contentListView->indexWidget(contentModel->index(row, 2))))
+        subBox->reloadSubCategories(cateName, QString());
+    if (auto *adultBox = qobject_cast<CustomCheckBox *>(contentListView->indexWidget(contentModel->index(row, 3)))) {
+        if (cateName == QStringLiteral("성인")) {
+            adultBox->checkBox()->setChecked(true);
+            adultBox->checkBox()->setEnabled(false);
+        } else {
+            adultBox->checkBox()->setEnabled(true);
+        }
+    }
+    const QModelIndex current = contentListView->currentIndex();
+    if (current.isValid()) {
+        const QSharedPointer<CONTENT_DATA> shown = contentAt(current.row());
+        if (shown && shown->id == content->id)
+            contentSetDataBody->onCategoryChanged();
+    }
+}
+
+void UploadView::onAdultCheckChanged(QStandardItem *item, bool checked)
+{
+    if (!item)
+        return;
+    if (const QSharedPointer<CONTENT_DATA> content = contentFromVariant(item->data(ContentDataRole)))
+        content->adult = checked;
+}
+
+void UploadView::onContentSaved(QStandardItem *item)
+{
+    if (!item)
+        return;
+    const QSharedPointer<CONTENT_DATA> content = contentFromVariant(item->data(ContentDataRole));
+    if (!content)
+        return;
+    if (ContentTitleView *title = titleViewAt(item->row()))
+        title->setTitle(content->title.simplified());
+}
+
+// ---- current row and file list ----
+
+void UploadView::showFileList(const QList<QSharedPointer<FILE_DATA>> &files)
+{
+    fileModel->showFiles(files);
+}
+
+void UploadView::onContentListCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (ignoreRowChange)
+        return;
+    if (contentModel->rowCount() == 0) {
+        contentSetDataBody->setItem(nullptr);
+        return;
+    }
+    if (previous.isValid())
+        contentSetDataBody->onContentEditorSave();
+    QStandardItem *item = contentModel->item(current.row(), 0);
+    if (!current.isValid() || !item)
+        return;
+    if (const QSharedPointer<CONTENT_DATA> content = contentFromVariant(item->data(ContentDataRole))) {
+        showFileList(content->files);
+        contentSetDataBody->setItem(item);
+    }
+}
+
+void UploadView::onFileItemDelete(QStandardItem *item)
+{
+    const QModelIndex current = contentListView->currentIndex();
+    if (!current.isValid() || fileModel->model()->rowCount() == 0)
+        return;
+    // An item never loses its last file: the whole item goes.
+    if (fileModel->model()->rowCount() == 1) {
+        removeContentRow(current.row());
+        return;
+    }
+    if (const QSharedPointer<CONTENT_DATA> content = contentAt(current.row()))
+        fileModel->removeFile(item, *content);
+}
+
+void UploadView::forgetCurrent()
+{
+    showFileList({});
+    contentSetDataBody->setItem(nullptr);
+}
+
+// ---- registration run ----
+
+void UploadView::onRegisterContent()
+{
+    // The editor's save below waits for the page: a second press meanwhile
+    // must not start a second run.
+    if (runStarted)
+        return;
+    if (contentModel->rowCount() == 0) {
+        showAlert(QStringLiteral("등록된 컨텐츠가 없습니다."));
+        return;
+    }
+    runStarted = true;
+    registerContentButton->setEnabled(false);
+    contentSetDataBody->onContentEditorSave();
+    setEnabled(false);
+    showBusy();
+    if (registerNext()) {
+        registerTimer.start();
+        return;
+    }
+    endRun();
+}
+
+void UploadView::onNextRegisterContent()
+{
+    // A tick while a step's request is still waiting does nothing.
+    if (stepRunning)
+        return;
+    if (registerNext())
+        return;
+    registerTimer.stop();
+    endRun();
+    showAlert(QStringLiteral("컨텐츠 등록이 완료되었습니다."));
+}
+
+void UploadView::showBusy()
+{
+    // Next to the register button, at its left.
+    const QPoint buttonTopLeft = registerContentButton->mapToGlobal(QPoint(0, 0));
+    busyLabel->move(buttonTopLeft.x() - busyLabel->width() - 8,
+                    buttonTopLeft.y() + (registerContentButton->height() - busyLabel->height()) / 2);
+    busyLabel->show();
+    busyMovie->start();
+}
+
+void UploadView::endRun()
+{
+    busyMovie->stop();
+    busyLabel->hide();
+    setEnabled(true);
+    registerContentButton->setEnabled(true);
+    runStarted = false;
+}
+
+bool UploadView::registerNext()
+{
+    const int rows = contentModel->rowCount();
+    if (rows == 0)
+        return false;
+    stepRunning = true;
+    bool sent = false;
+    QSettings settings;
+    for (int row = 0; row < rows && row < contentModel->rowCount(); ++row) {
+        ContentTitleView *title = titleViewAt(row);
+        if (!title || !title->isChecked())
+            continue;
+        const QSharedPointer<CONTENT_DATA> content = contentAt(row);
+        if (!content)
+            continue;
+        if (!passesLocalChecks(*content)) {
+            title->setChecked(false);
+            break;
+        }
+        const QString bodyBefore = content->body;
+        if (settings.value(QStringLiteral("content_footer_check"), false).toBool())
+            content->body += settings.value(QStringLiteral("content_footer")).toString();
+        if (control()->registerContent(content)) {
+            removeContentRow(row);
+            sent = true;
+            break;
+        }
+        // A refused item goes without the footer, so that registering it
+        // again adds the footer once.
+        content->body = bodyBefore;
+        title->setChecked(false);
+    }
+    stepRunning = false;
+    return sent;
+}
+
+void UploadView::removeContentRow(int row)
+{
+    const QModelIndex current = contentListView->currentIndex();
+    const int currentRow = current.isValid() ? current.row() : -1;
+    contentModel->removeRow(row);
+    if (row == currentRow)
+        forgetCurrent();
+}
+
+void UploadView::onContentListAllSelect()
+{
+    const int rows = contentModel->rowCount();
+    if (rows == 0)
+        return;
+    bool checkedAny = false;
+    for (int row = 0; row < rows; ++row) {
+        ContentTitleView *title = titleViewAt(row);
+        if (title && !title->isChecked()) {
+            title->setChecked(true);
+            checkedAny = true;
+        }
+    }
+    if (checkedAny)
+        return;
+    for (int row = 0; row < rows; ++row) {
+        if (ContentTitleView *title = titleViewAt(row))
+            title->setChecked(false);
+    }
+}
+
+void UploadView::onContentListSelectDelete()
+{
+    if (contentModel->rowCount() == 0)
+        return;
+    if (!askConfirmation(QStringLiteral("선택된 목록을 삭제하시겠습니까?"), QStringLiteral("예"),
+                         QStringLiteral("아니오")))
+        return;
+
+    const QModelIndex current = contentListView->currentIndex();
+    const int currentRow = current.isValid() ? current.row() : -1;
+    int i = 0;
+    int removedBefore = 0;
+    while (i < contentModel->rowCount()) {
+        ContentTitleView *title = titleViewAt(i);
+        if (!title || !title->isChecked()) {
+            ++i;
+            continue;
+        }
+        if (i + removedBefore == currentRow)
+            forgetCurrent();
+        contentModel->removeRow(i);
+        ++removedBefore;
+    }
+    if (contentModel->rowCount() == 0) {
+        forgetCurrent();
+        return;
+    }
+    const QModelIndex first = contentModel->index(0, 0);
+    ignoreRowChange = true;
+    contentListView->setCurrentIndex(first);
+    ignoreRowChange = false;
+    onContentListCurrentRowChanged(first, QModelIndex());
 }

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
-#include "CustomAlertDialog.h"
+#include "Confirmation.h"
+
 #include "DefaultSetupView.h"
 #include "FramelessWindows.h"
 #include "SeenHeader.h"
@@ -167,13 +168,8 @@ void mainwindow::showEvent(QShowEvent *event)
 
 void mainwindow::closeEvent(QCloseEvent *event)
 {
-    CustomAlertDialog confirm;
-    confirm.setMessage(QStringLiteral("프로그램을 종료하시겠습니까?"));
-    confirm.setPositiveText(QStringLiteral("종료"));
-    confirm.setNegativeText(QStringLiteral("취소"));
-    confirm.adjustSize();
-    confirm.setFixedSize(confirm.size());
-    if (confirm.exec() == QDialog::Accepted)
+    if (askConfirmation(QStringLiteral("프로그램을 종료하시겠습니까?"), QStringLiteral("종료"),
+                        QStringLiteral("취소")))
         QMainWindow::closeEvent(event);
     else
         event->ignore();

@@ -13,8 +13,18 @@ const bool metaTypesRegistered = (registerContentMetaTypes(), true);
 CONTENT_DATA::CONTENT_DATA()
     : id(contentIdCounter.fetchAndAddOrdered(1) + 1)
     , item(new QStandardItem)
+    , ownedItem(item)
 {
     Q_UNUSED(metaTypesRegistered);
+}
+
+// An item that no model took goes with the record; one that a model took
+// belongs to that model.
+CONTENT_DATA::~CONTENT_DATA() = default;
+
+QStandardItem *CONTENT_DATA::takeItem()
+{
+    return ownedItem.release();
 }
 
 void registerContentMetaTypes()

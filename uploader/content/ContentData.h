@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class QStandardItem;
 
 // Model role of the shared record in a row's column-0 item.
@@ -24,9 +26,12 @@ struct FILE_DATA {
 
 struct CONTENT_DATA {
     CONTENT_DATA();
+    ~CONTENT_DATA();
+    CONTENT_DATA(const CONTENT_DATA &) = delete;
+    CONTENT_DATA &operator=(const CONTENT_DATA &) = delete;
 
     int id;                 // serial number within the process, from 1
-    QStandardItem *item;    // the item's row; owned by the model, not by this record
+    QStandardItem *item;    // the item's row; owned by the record until takeItem(), then by the model
     QString path;           // chosen file or folder, unchanged
     QString title;
     QString titleColor;
@@ -51,7 +56,12 @@ struct CONTENT_DATA {
     // Appends every regular file below `folder`, depth first.
     void addFolderFiles(const QString &folder);
 
+    // Hands `item` to the code that appends it to a model, which then owns
+    // it; until then the record deletes it. Later calls return null.
+    QStandardItem *takeItem();
+
 private:
+    std::unique_ptr<QStandardItem> ownedItem;
     void addFolderFiles(const QString &folder, QStringList &ancestors);
 };
 

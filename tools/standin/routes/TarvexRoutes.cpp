@@ -57,6 +57,19 @@ QString safeFileName(const QString &name)
     return safe.isEmpty() ? QStringLiteral("image") : safe.left(80);
 }
 
+// The file list names at least one file: a folder's own entry ("-1" as its
+// size) does not count, so an empty folder is refused as the site does.
+bool holdsAFile(const QString &fileList)
+{
+    const QStringList entries = fileList.split(QStringLiteral("<>"), Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
+        const QStringList fields = entry.split(QStringLiteral("||"));
+        if (fields.size() >= 2 && fields.at(1) != QLatin1String("-1"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 STANDIN_ROUTES(tarvexSeller)
@@ -91,7 +104,7 @@ STANDIN_ROUTES(tarvexSeller)
         const fakehttp::FieldList fields = request.formFields();
         if (request.formValue(QStringLiteral("uploadTitle")).trimmed().isEmpty())
             return failure(QStringLiteral("제목을 입력해 주세요."));
-        if (request.formValue(QStringLiteral("nfile_files")).isEmpty())
+        if (!holdsAFile(request.formValue(QStringLiteral("nfile_files"))))
             return failure(QStringLiteral("업로드할 파일이 없습니다."));
 
         QJsonObject record;

@@ -1,0 +1,143 @@
+#include "UploadViewFixture.h"
+
+#include "ContentDetailEditor.h"
+#include "ContentTitleView.h"
+#include "FakeHttpServer.h"
+#include "ImplementationConfig.h"
+#include "StandinRoutes.h"
+#include "UploadView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWebEngineView>
+
+namespace uploadviewfixture {
+
+void prepareApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvex"));
+    QCoreApplication::setApplicationName(QStringLiteral("yomdar"));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+namespace {
+fakehttp::Server *server = nullptr;
+QTemporaryDir *data = nullptr;
+StandinContext standin;
+} // namespace
+
+QString standinDataDir()
+{
+    standinOrigin();
+    return data->path();
+}
+
+QString standinUser()
+{
+    return standin.userId;
+}
+
+QString standinPassword()
+{
+    return standin.password;
+}
+
+QString standinOrigin()
+{
+    if (!server) {
+        server = new fakehttp::Server;
+        data = new QTemporaryDir;
+        if (!server->start())
+            return QString();
+        standin.origin = server->origin();
+        standin.dataDir = data->path();
+        registerStandinRoutes(*server, standin);
+        ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server->origin());
+    }
+    return server->origin();
+}
+
+void clearSettings()
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}
+
+QPushButton *button(UploadView &view, const char *objectName)
+{
+    return view.findChild<QPushButton *>(QLatin1String(objectName));
+}
+
+ContentDetailEditor *editor(UploadView &view)
+{
+    return view.findChild<ContentDetailEditor *>(QStringLiteral("contentSetDataBody"));
+}
+
+void settle(UploadView &view)
+{
+    QCoreApplication::processEvents();
+    QTest::qWait(1);
+    editor(view)->setItem(nullptr);
+}
+
+bool waitForEditorText(UploadView &view, const QString &text, int timeoutMs)
+{
+    auto *page = view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"));
+    if (!page)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QString html;
+        bool answered = false;
+        page->page()->runJavaScript(
+            QStringLiteral("typeof getEditorData === 'function' ? String(getEditorData()) : ''"),
+            [&](const QVariant &result) {
+                html = result.toString();
+                answered = true;
+            });
+        for (int i = 0; i < 500 && !answered; ++i)
+            QTest::qWait(10);
+        if (html.contains(text))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+QSharedPointer<CONTENT_DATA> addItem(UploadView &view, const QString &title, const QString &body)
+{
+    auto content = QSharedPointer<CONTENT_DATA>::create();
+    content->title = title;
+    content->body = body;
+    content->mainCateName = QStringLiteral("영화");
+    content->subCateName = QStringLiteral("액션");
+    view.appendContent(content);
+    settle(view);
+    return content;
+}
+
+QStringList titles(UploadView &view)
+{
+    QStringList result;
+    for (int row = 0; row < view.contents()->rowCount(); ++row)
+        result << view.contentAt(row)->title;
+    return result;
+}
+
+QList<bool> checks(UploadView &view)
+{
+    QList<bool> result;
+    for (int row = 0; row < view.contents()->rowCount(); ++row)
+        result << view.titleViewAt(row)->isChecked();
+    return result;
+}
+
+} // namespace uploadviewfixture

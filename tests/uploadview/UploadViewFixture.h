@@ -1,0 +1,44 @@
+#pragma once
+// Shared set-up of the upload-view tests: a WebEngine-ready application, the
+// stand-in site (its editor page above all) on a local fake server, clean
+// settings, and helpers to add items and reach the page's widgets.
+
+#include "ContentData.h"
+
+#include <QSharedPointer>
+#include <QString>
+
+class ContentDetailEditor;
+class ContentTitleView;
+class QPushButton;
+class UploadView;
+
+namespace uploadviewfixture {
+
+// Call before the QApplication is made.
+void prepareApplication();
+// Starts the stand-in site once and points the Tarvex host at it.
+QString standinOrigin();
+// The stand-in's data folder (registrations, images).
+QString standinDataDir();
+// The stand-in's demo seller account.
+QString standinUser();
+QString standinPassword();
+// Empties the settings store.
+void clearSettings();
+
+QPushButton *button(UploadView &view, const char *objectName);
+ContentDetailEditor *editor(UploadView &view);
+// Appends an item with this title and body; the first one becomes current
+// once the event loop ran, and the editor is then emptied, so that a run's
+// save does not ask the page.
+QSharedPointer<CONTENT_DATA> addItem(UploadView &view, const QString &title,
+                                     const QString &body = QStringLiteral("<p>본문</p>"));
+void settle(UploadView &view);
+// Waits until the detail editor's page holds `text` in its HTML.
+bool waitForEditorText(UploadView &view, const QString &text, int timeoutMs = 20000);
+// Titles of the rows, in order, and which rows are checked.
+QStringList titles(UploadView &view);
+QList<bool> checks(UploadView &view);
+
+} // namespace uploadviewfixture

@@ -1,0 +1,66 @@
+# Sourced by the screenshot scripts. screenshot_scratch makes a scratch
+# folder $work (removed on exit, together with the stand-in) with isolated
+# settings and caches and an empty program folder $install;
+# screenshot_standin <build> <name> starts the stand-in site on a free port
+# with $install/config.ini pointed at it.
+
+screenshot_scratch() {
+  work=$(mktemp -d)
+  standin_pid=
+  trap screenshot_cleanup EXIT
+  # Isolated settings, caches and upload-client registration.
+  export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+         XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  install=$work/install
+  mkdir -p "$install"
+}
+
+screenshot_cleanup() {
+  if [ -n "$standin_pid" ] && kill -0 "$standin_pid" 2>/dev/null; then
+    kill -TERM "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+
+screenshot_standin() {
+  local build=$1 name=$2
+  "$build/tools/standin-site" --port 0 --write-config "$install/config.ini" --data-dir "$work/data" \
+    >"$work/standin.log" 2>&1 &
+  standin_pid=$!
+  for _ in $(seq 100); do
+    grep -q 'listening on' "$work/standin.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q 'listening on' "$work/standin.log" || {
+    echo "$name: stand-in did not start" >&2
+    cat "$work/standin.log" >&2
+    exit 1
+  }
+}
+
+# screenshot_window <program> <arg> <window name> <dpi> <log> <target>:
+# runs the program with its argument under Xvfb (1600x1000) with openbox at
+# that dpi, waits for the named window and five more seconds, and saves the
+# whole screen as a PNG.
+screenshot_window() {
+  xvfb-run -a -s "-screen 0 1600x1000x24 -dpi $4" bash -c '
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+    "$1" "$2" >"$4" 2>&1 &
+    app=$!
+    for _ in $(seq 150); do
+      xwininfo -name "$3" >/dev/null 2>&1 && break
+      sleep 0.2
+    done
+    sleep 5
+    xwd -silent -root -out "$5.xwd" && convert "xwd:$5.xwd" "png:$5"
+    rm -f "$5.xwd"
+    kill -TERM "$app" "$wm" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  ' shot "$1" "$2" "$3" "$5" "$6"
+}

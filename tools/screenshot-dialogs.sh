@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Pictures of the image-attachment dialog, the frame-extraction busy dialog
+# and the content-registration page as a user sees them: Xvfb with the
+# openbox window manager, at 96 and at 100 dpi, styled as in the uploader.
+# Writes <SHOT_DIR>/dialogs-<page>-<dpi>dpi.png (default SHOT_DIR:
+# build/screenshots). BUILD_DIR overrides the build folder; NO_BUILD=1 uses
+# what is built.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$here/build}
+shots=${SHOT_DIR:-$build/screenshots}
+command -v openbox >/dev/null || { echo "screenshot-dialogs: openbox is missing (tools/install-deps.sh)" >&2; exit 1; }
+if [ -z "${NO_BUILD:-}" ]; then
+  cmake -S "$here" -B "$build" -G Ninja >/dev/null
+  cmake --build "$build" --target dialogs-preview standin-site -j8
+fi
+
+. "$here/tools/screenshot-common.sh"
+screenshot_scratch
+cp "$build/tools/dialogs-preview" "$build/out/site.db" "$install/"
+screenshot_standin "$build" screenshot-dialogs
+
+mkdir -p "$shots"
+for dpi in 96 100; do
+  for page in images extract upload; do
+    target=$shots/dialogs-$page-${dpi}dpi.png
+    screenshot_window "$install/dialogs-preview" "$page" "Dialogs preview" "$dpi" \
+      "$work/preview-$page.log" "$target"
+    echo "screenshot-dialogs: saved $target"
+  done
+done

@@ -1,6 +1,0 @@
-#include "DefaultSetupView.h"
-
-DefaultSetupView::DefaultSetupView(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("DefaultSetupView"));
-}

@@ -1,0 +1,304 @@
+#include "ImageUploadDialog.h"
+
+#include "AccessibleText.h"
+#include "FramelessBorder.h"
+#include "FramelessWindows.h"
+#include "IKxControl.h"
+#include "ImageListView.h"
+#include "SharedUtilities.h"
+#include "kxControlFactory.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QtDebug>
+
+namespace Ui {
+
+// The dialog's form: header, order and add/remove buttons, the list area and
+// the bottom bar.
+class ImageUploadDialog {
+public:
+    QVBoxLayout *verticalLayout;
+    QFrame *imageUploadHeader;
+    QLabel *imageUploadHeaderLabel;
+    QFrame *imageUploadImageAddAndDelButtonFrame;
+    QPushButton *imageListUpButton;
+    QPushButton *imageListDownButton;
+    QPushButton *imageUploadAddButton;
+    QPushButton *imageUploadDelButton;
+    QWidget *imageListViewWidget;
+    QGridLayout *listLayout;
+    QFrame *bottomBar;
+    QLabel *imageUploadCommentLabel;
+    QPushButton *imageUploadRegistrationButton;
+    QPushButton *imageUploadCloseButton;
+
+    void setupUi(QDialog *dialog)
+    {
+        dialog->setObjectName(QStringLiteral("ImageUploadDialog"));
+        dialog->setMinimumSize(640, 528);
+        dialog->setMaximumSize(640, 528);
+        dialog->resize(640, 528);
+        dialog->setWindowTitle(QStringLiteral("ImageUploadDialog"));
+        verticalLayout = new QVBoxLayout(dialog);
+        verticalLayout->setSpacing(0);
+        verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+        imageUploadHeader = new QFrame(dialog);
+        imageUploadHeader->setObjectName(QStringLiteral("imageUploadHeader"));
+        imageUploadHeader->setFixedHeight(56);
+        auto *headerLayout = new QHBoxLayout(imageUploadHeader);
+        headerLayout->setContentsMargins(16, 0, 16, 0);
+        imageUploadHeaderLabel = new QLabel(QStringLiteral("이미지 첨부"), imageUploadHeader);
+        imageUploadHeaderLabel->setObjectName(QStringLiteral("imageUploadHeaderLabel"));
+        headerLayout->addWidget(imageUploadHeaderLabel);
+        verticalLayout->addWidget(imageUploadHeader);
+
+        imageUploadImageAddAndDelButtonFrame = new QFrame(dialog);
+        imageUploadImageAddAndDelButtonFrame->setObjectName(
+            QStringLiteral("imageUploadImageAddAndDelButtonFrame"));
+        imageUploadImageAddAndDelButtonFrame->setFixedHeight(46);
+        auto *buttonBar = new QHBoxLayout(imageUploadImageAddAndDelButtonFrame);
+        buttonBar->setSpacing(8);
+        buttonBar->setContentsMargins(16, 8, 16, 8);
+        auto button = [](const QString &name, const QString &text, int w, int h, QWidget *parent) {
+            auto *b = new QPushButton(text, parent);
+            b->setObjectName(name);
+            b->setFixedSize(w, h);
+            return b;
+        };
+        QWidget *bar = imageUploadImageAddAndDelButtonFrame;
+        imageListUpButton = button(QStringLiteral("imageListUpButton"), QStringLiteral("순서 위로"), 64, 30, bar);
+        imageListDownButton =
+            button(QStringLiteral("imageListDownButton"), QStringLiteral("순서 아래로"), 74, 30, bar);
+        imageUploadAddButton =
+            button(QStringLiteral("imageUploadAddButton"), QStringLiteral("이미지 추가"), 95, 30, bar);
+        imageUploadDelButton =
+            button(QStringLiteral("imageUploadDelButton"), QStringLiteral("이미지 삭제"), 95, 30, bar);
+        buttonBar->addWidget(imageListUpButton);
+        buttonBar->addWidget(imageListDownButton);
+        buttonBar->addStretch();
+        buttonBar->addWidget(imageUploadAddButton);
+        buttonBar->addWidget(imageUploadDelButton);
+        verticalLayout->addWidget(imageUploadImageAddAndDelButtonFrame);
+
+        imageListViewWidget = new QWidget(dialog);
+        imageListViewWidget->setObjectName(QStringLiteral("imageListViewWidget"));
+        listLayout = new QGridLayout(imageListViewWidget);
+        listLayout->setContentsMargins(16, 0, 16, 0);
+        verticalLayout->addWidget(imageListViewWidget, 1);
+
+        bottomBar = new QFrame(dialog);
+        bottomBar->setObjectName(QStringLiteral("imageUploadBottomBar"));
+        auto *bottom = new QHBoxLayout(bottomBar);
+        bottom->setContentsMargins(16, 16, 16, 16);
+        bottom->setSpacing(8);
+        imageUploadCommentLabel = new QLabel(
+            QStringLiteral("- 5Mb 이하의 이미지 파일만 등록 가능합니다. (JPG, GIF, PNG)"), bottomBar);
+        imageUploadCommentLabel->setObjectName(QStringLiteral("imageUploadCommentLabel"));
+        imageUploadRegistrationButton =
+            button(QStringLiteral("imageUploadRegistrationButton"), QStringLiteral("등록"), 104, 32, bottomBar);
+        imageUploadCloseButton =
+            button(QStringLiteral("imageUploadCloseButton"), QStringLiteral("닫기"), 104, 32, bottomBar);
+        bottom->addWidget(imageUploadCommentLabel);
+        bottom->addStretch();
+        bottom->addWidget(imageUploadRegistrationButton);
+        bottom->addWidget(imageUploadCloseButton);
+        verticalLayout->addWidget(bottomBar);
+    }
+};
+
+} // namespace Ui
+
+ImageUploadDialog::ImageUploadDialog(QWidget *parent) : QDialog(parent), form(new Ui::ImageUploadDialog)
+{
+    // The frameless registration at the first show needs a native window.
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    createWinId();
+    form->setupUi(this);
+    setFixedSize(size());
+    form->imageListUpButton->setEnabled(false);
+    form->imageListDownButton->setEnabled(false);
+    setAcceptDrops(true);
+
+    listView = new ImageListView(form->imageListViewWidget);
+    listView->setObjectName(QStringLiteral("imageListView"));
+    listView->setAccessibleName(QStringLiteral("첨부할 이미지 목록"));
+    listView->setSpacing(12);
+    listView->setIconSize(QSize(172, 128));
+    emptyLabel = new QLabel(QStringLiteral("마우스로 파일을 끌어 이미지를 추가할 수 있습니다."),
+                            form->imageListViewWidget);
+    emptyLabel->setObjectName(QStringLiteral("imageListEmptyLabel"));
+    emptyLabel->setAlignment(Qt::AlignCenter);
+    // Drops over the hint reach the dialog, not the label.
+    emptyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    form->listLayout->addWidget(listView, 0, 0);
+    form->listLayout->addWidget(emptyLabel, 0, 0, Qt::AlignCenter);
+    model = new QStandardItemModel(this);
+    listView->setModel(model);
+    accessibletext::keepTextsAsAccessibleNames(this);
+
+    connect(form->imageUploadAddButton, &QPushButton::clicked, this,
+            &ImageUploadDialog::onImageAddButtonClicked);
+    connect(form->imageUploadRegistrationButton, &QPushButton::clicked, this,
+            &ImageUploadDialog::onImageRegistrationButtonClicked);
+    connect(form->imageUploadCloseButton, &QPushButton::clicked, this,
+            &ImageUploadDialog::onCloseButtonClicked);
+    connect(form->imageUploadDelButton, &QPushButton::clicked, this, [this] {
+        listView->removeCurrent();
+        if (model->rowCount() == 0)
+            emptyLabel->show();
+    });
+    connect(form->imageListUpButton, &QPushButton::clicked, listView, &ImageListView::moveUp);
+    connect(form->imageListDownButton, &QPushButton::clicked, listView, &ImageListView::moveDown);
+    connect(listView, &ImageListView::fireCurrentRowChanged, this,
+            &ImageUploadDialog::onImageListCurrentRowChanged);
+}
+
+ImageUploadDialog::~ImageUploadDialog()
+{
+    delete form;
+}
+
+void ImageUploadDialog::setSiteControl(QSharedPointer<IKxControl> control)
+{
+    siteControl = std::move(control);
+}
+
+void ImageUploadDialog::addImage(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.size() > MaxImageBytes) {
+        showAlert(QStringLiteral("파일: %1\n이미지 파일 용량이 5MB를 초과 하였습니다.").arg(info.fileName()));
+        return;
+    }
+    auto *item = new QStandardItem;
+    const QPixmap picture(path);
+    if (!picture.isNull())
+        item->setIcon(QIcon(picture.scaled(172, 128, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    item->setData(QVariant(), Qt::DisplayRole);
+    item->setData(path, PathRole);
+    item->setData(info.fileName(), Qt::AccessibleTextRole);
+    model->appendRow(item);
+    onImageListCurrentRowChanged(listView->currentIndex().isValid() ? listView->currentIndex().row() : -1);
+}
+
+void ImageUploadDialog::hideHintWhenFilled()
+{
+    if (!emptyLabel->isHidden() && model->rowCount() > 0)
+        emptyLabel->hide();
+}
+
+void ImageUploadDialog::onImageAddButtonClicked()
+{
+    QSettings settings;
+    const QString folder =
+        settings
+            .value(QStringLiteral("image_path"),
+                   QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0))
+            .toString();
+    QFileDialog dialog(nullptr, QStringLiteral("이미지 파일을 선택해주세요"), folder,
+                       QStringLiteral("이미지 파일(*.jpg *.jpeg *.gif *.png)"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() == QDialog::Accepted) {
+        QStringList paths = dialog.selectedFiles();
+        if (paths.size() > 1 && paths.at(1).contains(paths.at(0)))
+            paths.removeFirst();
+        for (const QString &path : qAsConst(paths))
+            addImage(path);
+        if (!paths.isEmpty())
+            settings.setValue(QStringLiteral("image_path"), QFileInfo(paths.last()).absolutePath());
+    }
+    hideHintWhenFilled();
+}
+
+void ImageUploadDialog::onImageRegistrationButtonClicked()
+{
+    // The uploads wait in nested event loops: a second press meanwhile
+    // would upload every picture again.
+    if (uploading)
+        return;
+    uploading = true;
+    QSharedPointer<IKxControl> control =
+        siteControl ? siteControl : kxControlFactory::instance()->tarvexControl();
+    QStringList paths;
+    for (int row = 0; row < model->rowCount(); ++row)
+        paths << model->item(row)->data(PathRole).toString();
+    for (const QString &path : qAsConst(paths))
+        imageHtmlList.append(control ? control->uploadImage(path) : QString());
+    model->removeRows(0, model->rowCount());
+    uploading = false;
+    accept();
+}
+
+void ImageUploadDialog::onCloseButtonClicked()
+{
+    reject();
+}
+
+void ImageUploadDialog::onImageListCurrentRowChanged(int row)
+{
+    const int rows = model->rowCount();
+    form->imageListUpButton->setEnabled(row > 0 && rows >= 2);
+    form->imageListDownButton->setEnabled(row >= 0 && row < rows - 1 && rows >= 2);
+}
+
+void ImageUploadDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (frameless)
+        return;
+    frameless = true;
+    if (QWindow *window = windowHandle())
+        FramelessWindowsManager::addWindow(window);
+    framelessborder::setNormalMargins(this);
+}
+
+void ImageUploadDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    framelessborder::followWindowState(this, event);
+}
+
+void ImageUploadDialog::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    framelessborder::paint(this);
+}
+
+void ImageUploadDialog::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void ImageUploadDialog::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        const QString name = url.fileName(QUrl::FullyDecoded);
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
+        static const char *const types[] = {"jpg", "jpeg", "gif", "png"};
+        for (const char *type : types) {
+            if (suffix.contains(QLatin1String(type), Qt::CaseInsensitive)) {
+                addImage(url.toLocalFile());
+                break;
+            }
+        }
+    }
+    hideHintWhenFilled();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The object that an editor page finds as "webObj" on its web channel.
+// The program emits editorDataChanged (replace the page's content) and
+// insertEditorDataChanged (insert into it); the page calls openPhotoUpload
+// when the seller asks to add pictures.
+
+#include <QObject>
+#include <QString>
+
+class WebObject : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString editorData READ getEditorData WRITE setEditorData NOTIFY editorDataChanged)
+    Q_PROPERTY(QString insertEditorData READ getInsertEditorData WRITE setInsertEditorData
+                   NOTIFY insertEditorDataChanged)
+public:
+    explicit WebObject(QObject *parent = nullptr);
+
+    // True once a page's web channel client has taken this object.
+    bool isPageAttached() const { return pageAttached; }
+
+    QString getEditorData() const { return editorData; }
+    void setEditorData(const QString &data);
+    QString getInsertEditorData() const { return insertEditorData; }
+    void setInsertEditorData(const QString &data);
+
+signals:
+    void editorDataChanged(QString data1);
+    void insertEditorDataChanged(QString data2);
+    void fireOpenImageUploadWindow();
+    // A page took the object; anything emitted before it did was lost.
+    // Delivered through the event loop, after the page has got its answer.
+    void firePageAttached();
+
+public slots:
+    void openPhotoUpload();
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+
+private:
+    bool pageAttached = false;
+    QString editorData;
+    QString insertEditorData;
+};

@@ -1,0 +1,12 @@
+#include "ElidedTitle.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+void showElidedTitle(QLabel *label, const QString &title)
+{
+    QString shown = label->fontMetrics().elidedText(title, Qt::ElideRight, label->width());
+    shown.replace(QChar(0x2026), QStringLiteral("..."));
+    label->setText(shown);
+    label->setAccessibleName(title);
+}
