@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -130,22 +131,24 @@ void UploadClientHost::flushPending()
         writeNotifier->setEnabled(!pending.isEmpty());
 }
 
-// The client's end of its input was closed: it has ended. Anything it
-// writes back on its input is not part of the protocol and is dropped.
-void UploadClientHost::onClientReadable()
+// True when the client's end of its input is closed: it has ended, whether
+// or not the read notifier has said so yet. Anything it writes back on its
+// input is not part of the protocol and is dropped.
+bool UploadClientHost::clientHasEnded()
 {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::recv(inputFd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0)
+        if (n > 0 || (n < 0 && errno == EINTR))
             continue;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        break;
+        return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
     }
-    clientGone(QStringLiteral("the upload client has ended"));
+}
+
+void UploadClientHost::onClientReadable()
+{
+    if (clientHasEnded())
+        clientGone(QStringLiteral("the upload client has ended"));
 }
 
 void UploadClientHost::clientGone(const QString &reason)
@@ -207,6 +210,15 @@ QVariant UploadClientHost::dynamicCall(const char *function, QList<QVariant> &va
     if (!hasControl)
         return QVariant();
     const QString signature = QString::fromLatin1(function);
+    // A client that ended since the event loop last ran has not been noticed
+    // yet: notice it now, so that this call goes to a new client instead of
+    // failing on the old one's closed input.
+    if (inputFd >= 0 && clientHasEnded()) {
+        const QPointer<UploadClientHost> alive(this);
+        clientGone(QStringLiteral("the upload client has ended"));
+        if (!alive)
+            return QVariant();
+    }
     if (inputFd < 0) {
         qCInfo(uploadClientLog) << "starting the upload client again for" << methodName(signature);
         if (!startClient()) {

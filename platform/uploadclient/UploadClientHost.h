@@ -66,6 +66,7 @@ signals:
 private:
     bool startClient();
     void flushPending();
+    bool clientHasEnded();
     void onClientReadable();
     void clientGone(const QString &reason);
     void releaseClient();
