@@ -2,6 +2,7 @@
 
 #include "ClientSpawn.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,6 +43,12 @@ QString methodName(const QString &function)
 UploadClientHost::UploadClientHost(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
 {
+    // A host that lives until the process ends (the uploader keeps its
+    // control for good) is never destroyed: at exit the kernel would close
+    // the client's input and drop the calls still queued here. The end of the
+    // main event loop lets the client go the way the destructor does.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &UploadClientHost::releaseClient);
 }
 
 UploadClientHost::~UploadClientHost()

@@ -177,6 +177,25 @@ private slots:
             QCOMPARE(recorded[i]["arguments"].toArray().at(3).toString(), QString::number(i));
     }
 
+    // The uploader keeps its control until the process ends: calls still
+    // queued when its event loop ends reach the client all the same.
+    void callsQueuedAtQuitReachTheClient()
+    {
+        RecordingClientFixture fixture;
+        QVERIFY(fixture.registerShellClient(TarvexClass, "sleep 1; exec \"$CLIENT\" --log \"$LOG\""));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QUITTING_HOST),
+                      {fixture.store().filePath(), TarvexClass, QStringLiteral("60"), QStringLiteral("30000")});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.calls().size(), 60, 20000);
+        const QList<QJsonObject> recorded = fixture.calls();
+        for (int i = 0; i < recorded.size(); ++i)
+            QCOMPARE(recorded[i]["arguments"].toArray().at(3).toString(), QString::number(i));
+    }
+
     // A client that ends is reported through the host's error signal, and
     // the next call starts it again: also when the call comes before the
     // event loop has noticed the end (a caller that hands items over in a
