@@ -2,12 +2,14 @@
 
 #include "ClientSpawn.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -41,6 +43,12 @@ QString methodName(const QString &function)
 UploadClientHost::UploadClientHost(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
 {
+    // A host that lives until the process ends (the uploader keeps its
+    // control for good) is never destroyed: at exit the kernel would close
+    // the client's input and drop the calls still queued here. The end of the
+    // main event loop lets the client go the way the destructor does.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &UploadClientHost::releaseClient);
 }
 
 UploadClientHost::~UploadClientHost()
@@ -130,22 +138,24 @@ void UploadClientHost::flushPending()
         writeNotifier->setEnabled(!pending.isEmpty());
 }
 
-// The client's end of its input was closed: it has ended. Anything it
-// writes back on its input is not part of the protocol and is dropped.
-void UploadClientHost::onClientReadable()
+// True when the client's end of its input is closed: it has ended, whether
+// or not the read notifier has said so yet. Anything it writes back on its
+// input is not part of the protocol and is dropped.
+bool UploadClientHost::clientHasEnded()
 {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::recv(inputFd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0)
+        if (n > 0 || (n < 0 && errno == EINTR))
             continue;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        break;
+        return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
     }
-    clientGone(QStringLiteral("the upload client has ended"));
+}
+
+void UploadClientHost::onClientReadable()
+{
+    if (clientHasEnded())
+        clientGone(QStringLiteral("the upload client has ended"));
 }
 
 void UploadClientHost::clientGone(const QString &reason)
@@ -207,6 +217,15 @@ QVariant UploadClientHost::dynamicCall(const char *function, QList<QVariant> &va
     if (!hasControl)
         return QVariant();
     const QString signature = QString::fromLatin1(function);
+    // A client that ended since the event loop last ran has not been noticed
+    // yet: notice it now, so that this call goes to a new client instead of
+    // failing on the old one's closed input.
+    if (inputFd >= 0 && clientHasEnded()) {
+        const QPointer<UploadClientHost> alive(this);
+        clientGone(QStringLiteral("the upload client has ended"));
+        if (!alive)
+            return QVariant();
+    }
     if (inputFd < 0) {
         qCInfo(uploadClientLog) << "starting the upload client again for" << methodName(signature);
         if (!startClient()) {

@@ -6,8 +6,9 @@
 // line and returns at once:
 //   {"method":"UpLoad","signature":"UpLoad(const QString&,...)","arguments":[...]}
 // The arguments carry pass values, so they never appear on a command line.
-// When the host is destroyed it closes the client's input; the client
-// finishes what it was given and ends on its own (it owns its transfers).
+// When the host is destroyed, or the application's main event loop ends, it
+// closes the client's input; the client finishes what it was given and ends
+// on its own (it owns its transfers). A later call starts a client again.
 
 #include <QByteArray>
 #include <QList>
@@ -66,6 +67,7 @@ signals:
 private:
     bool startClient();
     void flushPending();
+    bool clientHasEnded();
     void onClientReadable();
     void clientGone(const QString &reason);
     void releaseClient();

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -176,13 +177,44 @@ private slots:
             QCOMPARE(recorded[i]["arguments"].toArray().at(3).toString(), QString::number(i));
     }
 
-    // A client that ends is reported through the host's error signal, and
-    // the next call starts it again.
-    void aClientThatEndsIsReportedAndStartedAgain()
+    // The uploader keeps its control until the process ends: calls still
+    // queued when its event loop ends reach the client all the same.
+    void callsQueuedAtQuitReachTheClient()
     {
         RecordingClientFixture fixture;
+        QVERIFY(fixture.registerShellClient(TarvexClass, "sleep 1; exec \"$CLIENT\" --log \"$LOG\""));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QUITTING_HOST),
+                      {fixture.store().filePath(), TarvexClass, QStringLiteral("60"), QStringLiteral("30000")});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.calls().size(), 60, 20000);
+        const QList<QJsonObject> recorded = fixture.calls();
+        for (int i = 0; i < recorded.size(); ++i)
+            QCOMPARE(recorded[i]["arguments"].toArray().at(3).toString(), QString::number(i));
+    }
+
+    // A client that ends is reported through the host's error signal, and
+    // the next call starts it again: also when the call comes before the
+    // event loop has noticed the end (a caller that hands items over in a
+    // row, like the upload handler).
+    void aClientThatEndsIsReportedAndStartedAgain_data()
+    {
+        QTest::addColumn<bool>("eventsBetween");
+        QTest::newRow("end noticed before the call") << true;
+        QTest::newRow("end not yet noticed") << false;
+    }
+    void aClientThatEndsIsReportedAndStartedAgain()
+    {
+        QFETCH(bool, eventsBetween);
+        RecordingClientFixture fixture;
+        // The client takes one call, closes its input, says so and ends.
         QVERIFY(fixture.registerShellClient(
-            TarvexClass, "echo started >> \"$STARTS\"; IFS= read -r line; printf '%s\\n' \"$line\" >> \"$LOG\""));
+            TarvexClass, "echo started >> \"$STARTS\"; IFS= read -r line; printf '%s\\n' \"$line\" >> \"$LOG\";"
+                         " exec 0<&-; echo closed >> \"$LOG.closed\""));
+        const QString closedMarker = fixture.logPath() + ".closed";
         UploadClientHost host;
         host.setClassStore(fixture.store());
         QVERIFY(host.setControl(TarvexClass));
@@ -190,12 +222,22 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("upload client has ended"));
 
         host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(""), QVariant("1"));
-        QTRY_COMPARE(failures.size(), 1);
-        QVERIFY(!host.isClientRunning());
+        if (eventsBetween) {
+            QTRY_COMPARE(failures.size(), 1);
+            QVERIFY(!host.isClientRunning());
+        } else {
+            QElapsedTimer clock;
+            clock.start();
+            while (!QFile::exists(closedMarker) && clock.elapsed() < 10000)
+                QThread::msleep(10);
+            QVERIFY(QFile::exists(closedMarker));
+            QCOMPARE(failures.size(), 0);
+        }
         QVERIFY(!host.isNull());
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("upload client has ended"));
         host.dynamicCall(UpLoad, QVariant("u"), QVariant("p"), QVariant(""), QVariant("2"));
+        QCOMPARE(failures.size(), 1);
         QTRY_COMPARE(fixture.calls().size(), 2);
         QCOMPARE(fixture.calls().last()["arguments"].toArray(), (QJsonArray{"u", "p", "", "2"}));
         QCOMPARE(fixture.starts(), 2);

@@ -447,8 +447,10 @@ private slots:
             uploaded += control->uploadImage(path).isEmpty() ? 0 : 1;
         ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server.origin());
         QCOMPARE(uploaded, 50);
-        // The network layer may send a request again after such a close.
-        QVERIFY(prompt.bodies().count(image) >= 50);
+        // Each image arrives once. The network layer may also open a
+        // connection and close it before it sends anything (an empty body).
+        QCOMPARE(prompt.bodies().count(image), 50);
+        QCOMPARE(prompt.bodies().count(image) + prompt.bodies().count(QByteArray()), prompt.bodies().size());
     }
 
     void imageNameWithLineBreakIsNoRawHeader()
