@@ -2,7 +2,8 @@
 # folder $work (removed on exit, together with the stand-in) with isolated
 # settings and caches and an empty program folder $install;
 # screenshot_standin <build> <name> starts the stand-in site on a free port
-# with $install/config.ini pointed at it.
+# with $install/config.ini pointed at it; screenshot_preview <name>
+# <program> does all a preview script needs before its pictures.
 
 screenshot_scratch() {
   work=$(mktemp -d)
@@ -63,4 +64,24 @@ screenshot_window() {
     kill -TERM "$app" "$wm" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
   ' shot "$1" "$2" "$3" "$5" "$6"
+}
+
+# screenshot_preview <name> <program>: for the preview scripts. Sets $build
+# (BUILD_DIR or build/) and $shots (SHOT_DIR or $build/screenshots), needs
+# openbox, builds the preview program and the stand-in unless NO_BUILD is
+# set, and runs it from $install beside site.db with the stand-in started.
+screenshot_preview() {
+  local name=$1 program=$2 here
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  build=${BUILD_DIR:-$here/build}
+  shots=${SHOT_DIR:-$build/screenshots}
+  command -v openbox >/dev/null || { echo "$name: openbox is missing (tools/install-deps.sh)" >&2; exit 1; }
+  if [ -z "${NO_BUILD:-}" ]; then
+    cmake -S "$here" -B "$build" -G Ninja >/dev/null
+    cmake --build "$build" --target "$program" standin-site -j8
+  fi
+  screenshot_scratch
+  cp "$build/tools/$program" "$build/out/site.db" "$install/"
+  screenshot_standin "$build" "$name"
+  mkdir -p "$shots"
 }

@@ -6,21 +6,9 @@
 # build/screenshots). BUILD_DIR overrides the build folder; NO_BUILD=1 uses
 # what is built.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
-shots=${SHOT_DIR:-$build/screenshots}
-command -v openbox >/dev/null || { echo "screenshot-dialogs: openbox is missing (tools/install-deps.sh)" >&2; exit 1; }
-if [ -z "${NO_BUILD:-}" ]; then
-  cmake -S "$here" -B "$build" -G Ninja >/dev/null
-  cmake --build "$build" --target dialogs-preview standin-site -j8
-fi
+. "$(dirname "$0")/screenshot-common.sh"
+screenshot_preview screenshot-dialogs dialogs-preview
 
-. "$here/tools/screenshot-common.sh"
-screenshot_scratch
-cp "$build/tools/dialogs-preview" "$build/out/site.db" "$install/"
-screenshot_standin "$build" screenshot-dialogs
-
-mkdir -p "$shots"
 for dpi in 96 100; do
   for page in images extract upload; do
     target=$shots/dialogs-$page-${dpi}dpi.png

@@ -1,5 +1,7 @@
 #include "DetachedSpawn.h"
 
+#include "DetachedFork.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QVector>
@@ -10,7 +12,6 @@
 #include <linux/close_range.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -70,7 +71,7 @@ bool prepareIdentity(const SpawnIdentity &identity, Prepared *p, QString *error)
 } // namespace
 
 bool spawnDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                   const SpawnIdentity &identity, QString *error, const QString &argv0)
+                   const SpawnIdentity &identity, QString *error, const QString &argv0, int standardInput)
 {
     QString ignored;
     if (!error)
@@ -96,55 +97,49 @@ bool spawnDetached(const QString &program, const QStringList &arguments, const Q
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    const pid_t child = fork();
-    if (child < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(report[0]);
-        ::close(report[1]);
-        return false;
-    }
-    if (child == 0) {
-        // First child: a new session, then the program in a grandchild, so
-        // the started program is never a child of the caller.
-        ::close(report[0]);
-        setsid();
-        const pid_t grandchild = fork();
-        if (grandchild != 0)
-            _exit(grandchild < 0 ? 1 : 0);
-        // No descriptor of the caller passes on, as with no handle
-        // inheritance: the program gets only the standard three.
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        int failure = 0;
-        if (!p.directory.isEmpty() && chdir(p.directory.constData()) != 0)
-            failure = errno;
-        if (!failure && identity.switchUser) {
-            if (setgroups(size_t(p.groups.size()), p.groups.constData()) != 0 || setgid(identity.gid) != 0
-                || setuid(identity.uid) != 0)
+    const int reportEnd = report[1];
+    int forkError = 0;
+    const bool forked = runDetached(
+        [&] {
+            int failure = 0;
+            if (standardInput >= 0 && dup2(standardInput, 0) < 0)
                 failure = errno;
-        }
-        if (!failure) {
-            execve(p.program.constData(), p.argv.data(), p.envp.data());
-            failure = errno;
-        }
-        ssize_t ignoredWrite = write(report[1], &failure, sizeof failure);
-        (void)ignoredWrite;
-        _exit(127);
-    }
+            // No descriptor of the caller passes on, as with no handle
+            // inheritance: the program gets only the standard three.
+            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            if (!failure && !p.directory.isEmpty() && chdir(p.directory.constData()) != 0)
+                failure = errno;
+            if (!failure && identity.switchUser) {
+                if (setgroups(size_t(p.groups.size()), p.groups.constData()) != 0 || setgid(identity.gid) != 0
+                    || setuid(identity.uid) != 0)
+                    failure = errno;
+            }
+            if (!failure) {
+                execve(p.program.constData(), p.argv.data(), p.envp.data());
+                failure = errno;
+            }
+            (void)!write(reportEnd, &failure, sizeof failure);
+        },
+        &forkError);
     ::close(report[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+
+    // The pipe closes when the program image runs (close-on-exec), or
+    // carries the reason why it could not.
     int failure = 0;
     ssize_t got;
     do {
         got = read(report[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
+    if (forkError) {
+        *error = QString::fromLocal8Bit(std::strerror(forkError));
+        return false;
+    }
     if (got == ssize_t(sizeof failure)) {
         *error = QString::fromLocal8Bit(std::strerror(failure));
         return false;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!forked) {
         *error = QStringLiteral("cannot start a process");
         return false;
     }

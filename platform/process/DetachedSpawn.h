@@ -17,8 +17,10 @@ struct SpawnIdentity {
 
 // `arguments` exclude the program itself; argv[0] is `argv0` (the program
 // when empty). The environment is the caller's, with HOME, USER and LOGNAME
-// of the target user when the user is switched.
+// of the target user when the user is switched. The program's standard
+// input is `standardInput` when it is 0 or more, otherwise the caller's.
 bool spawnDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                   const SpawnIdentity &identity, QString *error, const QString &argv0 = QString());
+                   const SpawnIdentity &identity, QString *error, const QString &argv0 = QString(),
+                   int standardInput = -1);
 
 } // namespace platform

@@ -55,13 +55,7 @@ void CustomAlertDialog::keyPressEvent(QKeyEvent *event)
 void CustomAlertDialog::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    QColor color = Qt::black;
-    if (!isActiveWindow())
-        color = Qt::darkGray;
-    else if (const int area = Utilities::getColorizationArea();
-             area == Utilities::TitleBar_WindowBorder || area == Utilities::All)
-        color = Utilities::getColorizationColor();
-    paintVisibleFrameBorder(this, color);
+    paintVisibleFrameBorder(this, dialogFrameBorderColor(this));
 }
 
 void CustomAlertDialog::showEvent(QShowEvent *event)
@@ -74,19 +68,11 @@ void CustomAlertDialog::showEvent(QShowEvent *event)
         FramelessWindowsManager::addWindow(window);
     else
         qWarning() << "CustomAlertDialog: no native window at the first show; not frameless";
-    const int margin = qRound(visibleFrameBorderThickness(this));
-    setContentsMargins(margin, margin, margin, margin);
+    setVisibleFrameBorderMargins(this);
 }
 
 void CustomAlertDialog::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        setContentsMargins(0, 0, 0, 0);
-    } else if (!(windowState() & Qt::WindowMinimized)) {
-        const int margin = qRound(visibleFrameBorderThickness(this));
-        setContentsMargins(margin, margin, margin, margin);
-    }
+    followWindowStateMargins(this, event);
 }

@@ -3,6 +3,7 @@
 #include "FramelessWindows.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QLineF>
 #include <QPainter>
 #include <QWidget>
@@ -14,6 +15,33 @@ double visibleFrameBorderThickness(const QWidget *widget)
     // effectiveWinId: the native window the widget lives in, without creating one.
     const int devicePixels = Utilities::getWindowVisibleFrameBorderThickness(widget->effectiveWinId());
     return devicePixels / widget->devicePixelRatioF();
+}
+
+void setVisibleFrameBorderMargins(QWidget *window)
+{
+    const int margin = qRound(visibleFrameBorderThickness(window));
+    window->setContentsMargins(margin, margin, margin, margin);
+}
+
+void followWindowStateMargins(QWidget *window, QEvent *event)
+{
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates state = window->windowState();
+    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        window->setContentsMargins(0, 0, 0, 0);
+    else if (!(state & Qt::WindowMinimized))
+        setVisibleFrameBorderMargins(window);
+}
+
+QColor dialogFrameBorderColor(const QWidget *dialog)
+{
+    if (!dialog->isActiveWindow())
+        return Qt::darkGray;
+    const int area = Utilities::getColorizationArea();
+    if (area == Utilities::TitleBar_WindowBorder || area == Utilities::All)
+        return Utilities::getColorizationColor();
+    return Qt::black;
 }
 
 void paintVisibleFrameBorder(QWidget *widget, const QColor &color)

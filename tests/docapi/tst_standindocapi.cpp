@@ -4,40 +4,30 @@
 
 #include "ContentData.h"
 #include "DialogAnswerer.h"
-#include "FakeHttpServer.h"
-#include "ImplementationConfig.h"
-#include "RecordingClientFixture.h"
 #include "SiteControlFixtures.h"
 #include "StandinFixture.h"
-#include "StandinRoutes.h"
 #include "UploadClientHost.h"
 #include "kxwQuenbyControl.h"
 #include "kxwZandoraControl.h"
 
 #include <QJsonArray>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 class StandinDocApiTest : public QObject {
     Q_OBJECT
 private:
-    fakehttp::Server server;
-    QTemporaryDir dir;
-    StandinContext context;
-    RecordingClientFixture clients;
+    StandinSiteFixture standin;
 
     std::unique_ptr<IKxControl> newControl(const QString &site)
     {
         if (site == QLatin1String("Quenby"))
-            return controlUsing<kxwQuenbyControl>(clients.store());
-        return controlUsing<kxwZandoraControl>(clients.store());
+            return controlUsing<kxwQuenbyControl>(standin.clients.store());
+        return controlUsing<kxwZandoraControl>(standin.clients.store());
     }
     QSharedPointer<CONTENT_DATA> demoItem(const QString &name)
     {
-        const QString folder = dir.filePath(name);
+        const QString folder = standin.dir.filePath(name);
         writeItemFile(folder + QStringLiteral("/clip.mp4"), QByteArray(4096, 'v'));
         return contentItem(folder, QStringLiteral("데모 등록 ") + name, QStringLiteral("M10"), QStringLiteral("M1010"));
     }
@@ -45,21 +35,19 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir.isValid() && clients.isValid());
-        QVERIFY(startStandin(server, context, dir.filePath(QStringLiteral("data")), {"quenby_secure", "quenby", "zandora_secure", "zandora"}));
-        QVERIFY(clients.registerClient(QString::fromLatin1(kxwQuenbyControl::UploadClientClassId)));
-        QVERIFY(clients.registerClient(QString::fromLatin1(kxwZandoraControl::UploadClientClassId)));
+        QVERIFY(standin.start({"quenby_secure", "quenby", "zandora_secure", "zandora"},
+                              {kxwQuenbyControl::UploadClientClassId, kxwZandoraControl::UploadClientClassId}));
     }
 
     void logins()
     {
         QString nickname, message;
-        QVERIFY(!newControl("Quenby")->login(context.userId, QStringLiteral("wrong"), nickname, message));
+        QVERIFY(!newControl("Quenby")->login(standin.context.userId, QStringLiteral("wrong"), nickname, message));
         QCOMPARE(message, QStringLiteral("아이디 또는 비밀번호가 일치하지 않습니다.\n"));
         message.clear();
-        QVERIFY(!newControl("Zandora")->login(context.userId + QStringLiteral("@xx"), context.password, nickname, message));
+        QVERIFY(!newControl("Zandora")->login(standin.context.userId + QStringLiteral("@xx"), standin.context.password, nickname, message));
         QCOMPARE(message, QStringLiteral("사이트 코드가 올바르지 않습니다.\n"));
-        QVERIFY(newControl("Zandora")->login(context.userId + QStringLiteral("@zd"), context.password, nickname, message));
+        QVERIFY(newControl("Zandora")->login(standin.context.userId + QStringLiteral("@zd"), standin.context.password, nickname, message));
         QCOMPARE(nickname, QStringLiteral("데모 판매자"));
     }
 
@@ -83,35 +71,31 @@ private slots:
     {
         QFETCH(QString, site);
         QFETCH(QString, userId);
-        QFile::remove(clients.logPath());
+        QFile::remove(standin.clients.logPath());
         auto control = newControl(site);
         QString nickname, message;
-        QVERIFY2(control->login(userId, context.password, nickname, message), qPrintable(message));
+        QVERIFY2(control->login(userId, standin.context.password, nickname, message), qPrintable(message));
         QVERIFY(control->registerContent(demoItem(site)));
 
-        QTRY_COMPARE(clients.calls().size(), 1);
-        const QJsonArray arguments = clients.calls().first().value("arguments").toArray();
+        QTRY_COMPARE(standin.clients.calls().size(), 1);
+        const QJsonArray arguments = standin.clients.calls().first().value("arguments").toArray();
         QCOMPARE(arguments.size(), 4);
-        QCOMPARE(arguments[0].toString(), context.userId);
-        QVERIFY(!arguments[1].toString().isEmpty() && arguments[1].toString() != context.password);
+        QCOMPARE(arguments[0].toString(), standin.context.userId);
+        QVERIFY(!arguments[1].toString().isEmpty() && arguments[1].toString() != standin.context.password);
         QCOMPARE(arguments[2].toString(), QStringLiteral("0"));
-        QFile log(context.dataDir + QLatin1Char('/') + site.toLower() + QStringLiteral("/registrations.jsonl"));
+        QFile log(standin.context.dataDir + QLatin1Char('/') + site.toLower() + QStringLiteral("/registrations.jsonl"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains((QStringLiteral("데모 등록 ") + site).toUtf8()));
 
         // The image address comes without its scheme and the fragment puts
         // https before it; the stand-in serves the stored file over http.
-        const QString image = writeItemFile(dir.filePath(site + QStringLiteral("/장면.png")), tinyPng());
+        const QString image = writeItemFile(standin.dir.filePath(site + QStringLiteral("/장면.png")), tinyPng());
         const QString fragment = control->uploadImage(image);
         const QString prefix = QStringLiteral("<div style=\"padding:5px;\"><img src=\"https:")
-                               + server.origin().mid(5) + QLatin1Char('/') + site.toLower() + QStringLiteral("/images/");
+                               + standin.server.origin().mid(5) + QLatin1Char('/') + site.toLower() + QStringLiteral("/images/");
         QVERIFY2(fragment.startsWith(prefix), qPrintable(fragment));
         const QString stored = fragment.mid(prefix.size()).section(QLatin1Char('"'), 0, 0);
-        QNetworkAccessManager manager;
-        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(
-            QUrl(server.origin() + QLatin1Char('/') + site.toLower() + QStringLiteral("/images/") + stored))));
-        QTRY_VERIFY(reply->isFinished());
-        QCOMPARE(reply->readAll(), tinyPng());
+        QCOMPARE(standin.fetch(QLatin1Char('/') + site.toLower() + QStringLiteral("/images/") + stored), tinyPng());
     }
 };
 

@@ -50,6 +50,22 @@ QWebEngineView *editorView(ContentDetailEditor &editor)
     return editor.findChild<QWebEngineView *>("contentEditor");
 }
 
+// Waits for the editor's page, then shows `item`; false when the page does
+// not get ready.
+bool openWhenReady(ContentDetailEditor &editor, QStandardItem *item)
+{
+    if (!waitForEditor(editorView(editor)))
+        return false;
+    editor.setItem(item);
+    return true;
+}
+
+// Puts `html` into the editor's page and waits until the page holds it.
+bool showInPage(ContentDetailEditor &editor, const QString &html)
+{
+    return showInEditor(editor.editorObject(), editorView(editor), html);
+}
+
 } // namespace
 
 class ContentDetailEditorTest : public QObject {
@@ -151,11 +167,10 @@ private slots:
         QStandardItemModel model;
         auto record = addRow(model, GoodTitle, QString());
         ContentDetailEditor editor;
-        QVERIFY(waitForEditor(editorView(editor)));
-        editor.setItem(model.item(0));
+        QVERIFY(openWhenReady(editor, model.item(0)));
         titleEdit(editor)->setText(QStringLiteral("  [드라마]   새   제목입니다  "));
         const QString page = QStringLiteral("<p><br></p><p>가 100% a+b &amp; c=d</p><p><br></p><p>  둘째 줄</p>");
-        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), page));
+        QVERIFY(showInPage(editor, page));
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         editor.findChild<QPushButton *>("contentEditSaveButton")->click();
         QCOMPARE(saved.count(), 1); // over when the click returns
@@ -163,7 +178,7 @@ private slots:
         QCOMPARE(record->body, QStringLiteral("<p>가 100% a+b &amp; c=d</p><p>  둘째 줄</p>"));
 
         // Only empty paragraphs: no description.
-        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p><br></p>")));
+        QVERIFY(showInPage(editor, QStringLiteral("<p><br></p>")));
         dialogsupport::DialogAnswerer answers;
         answers.accept();
         editor.onContentEditorSave();
@@ -192,9 +207,8 @@ private slots:
         QStandardItemModel model;
         auto record = addRow(model, GoodTitle, "old body");
         ContentDetailEditor editor;
-        QVERIFY(waitForEditor(editorView(editor)));
-        editor.setItem(model.item(0));
-        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p>새 내용</p>")));
+        QVERIFY(openWhenReady(editor, model.item(0)));
+        QVERIFY(showInPage(editor, QStringLiteral("<p>새 내용</p>")));
         // The page takes longer to answer than the editor waits.
         runScript(editorView(editor)->page(),
                   "var quickAnswer = getEditorData;"
@@ -224,10 +238,9 @@ private slots:
         auto first = addRow(model, GoodTitle, "<p>first</p>");
         auto second = addRow(model, "[방송] 두 번째 항목입니다", "<p>second</p>");
         ContentDetailEditor editor;
-        QVERIFY(waitForEditor(editorView(editor)));
-        editor.setItem(model.item(0));
+        QVERIFY(openWhenReady(editor, model.item(0)));
         titleEdit(editor)->setText(QStringLiteral("[영화] 고친 첫 제목입니다"));
-        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p>고친 첫 내용</p>")));
+        QVERIFY(showInPage(editor, QStringLiteral("<p>고친 첫 내용</p>")));
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         QTimer::singleShot(0, &editor, [&] { editor.setItem(model.item(1)); });
         editor.onContentEditorSave();
@@ -246,9 +259,8 @@ private slots:
         QStandardItemModel model;
         auto record = addRow(model, GoodTitle, "<p>old</p>");
         ContentDetailEditor editor;
-        QVERIFY(waitForEditor(editorView(editor)));
-        editor.setItem(model.item(0));
-        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p>new</p>")));
+        QVERIFY(openWhenReady(editor, model.item(0)));
+        QVERIFY(showInPage(editor, QStringLiteral("<p>new</p>")));
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         QTimer::singleShot(0, &model, [&] { model.removeRow(0); });
         editor.onContentEditorSave();
@@ -277,7 +289,7 @@ private slots:
         list.setCurrentIndex(model.index(0, 0));
         QCOMPARE(editor.currentItem(), model.item(0));
         titleEdit(editor)->setText(QStringLiteral("[영화] 지우기 전에 고친 제목"));
-        QVERIFY(showInEditor(editor.editorObject(), editorView(editor), QStringLiteral("<p>edited</p>")));
+        QVERIFY(showInPage(editor, QStringLiteral("<p>edited</p>")));
 
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         model.removeRow(0);
@@ -308,8 +320,7 @@ private slots:
         QStandardItemModel model;
         auto record = addRow(model, GoodTitle, "<p>본문</p>");
         ContentDetailEditor editor;
-        QVERIFY(waitForEditor(editorView(editor)));
-        editor.setItem(model.item(0));
+        QVERIFY(openWhenReady(editor, model.item(0)));
         QTRY_COMPARE(editorHtml(editorView(editor)), QStringLiteral("<p>본문</p>"));
         editor.findChild<CustomSpinBox *>("extractSnapshotCountSpinBox")->setValue(4);
 

@@ -10,6 +10,7 @@
 #include <QWebChannel>
 #include <QWebEngineView>
 #include <QtTest>
+#include <memory>
 
 using namespace editortest;
 
@@ -27,6 +28,20 @@ class EditorBridgeTest : public QObject {
     // A value as a seller might type it, with the characters that forms and
     // HTML treat specially.
     const QString typed = QStringLiteral("<p>가나다 100% a+b &amp; c=d \"인용\"</p>");
+
+    // An editor whose page comes from `site` instead of the stand-in (the
+    // Tarvex host points back at the stand-in at once), once that page has
+    // loaded; null when it does not load.
+    std::unique_ptr<Editor> loadedEditorFrom(const fakehttp::Server &site)
+    {
+        ImplementationConfig::instance().setValue("hosts/tarvex", site.origin());
+        auto editor = std::make_unique<Editor>();
+        ImplementationConfig::instance().setValue("hosts/tarvex", server.origin());
+        auto *page = qobject_cast<EditorPage *>(editor->view.page());
+        if (!page || !QTest::qWaitFor([page] { return page->isEditorLoaded(); }, 20000))
+            return nullptr;
+        return editor;
+    }
 
 private slots:
     void initTestCase() { QVERIFY(startEditorSite(server)); }
@@ -114,12 +129,9 @@ private slots:
         plain.route("GET", "/html/contents/uploadEditor.html",
                     fakehttp::Reply::text("<html><body>점검 중</body></html>", 200, "text/html; charset=utf-8"));
         QVERIFY(plain.start());
-        ImplementationConfig::instance().setValue("hosts/tarvex", plain.origin());
-        Editor editor;
-        ImplementationConfig::instance().setValue("hosts/tarvex", server.origin());
-        auto *page = qobject_cast<EditorPage *>(editor.view.page());
-        QTRY_VERIFY_WITH_TIMEOUT(page->isEditorLoaded(), 20000);
-        const EditorAnswer answer = readAnswer(&editor.view);
+        const auto editor = loadedEditorFrom(plain);
+        QVERIFY(editor);
+        const EditorAnswer answer = readAnswer(&editor->view);
         QVERIFY(answer.called && !answer.answered);
     }
 
@@ -133,13 +145,10 @@ private slots:
                     fakehttp::Reply::text("<html><body><script>function getEditorData() { return '<p>v2</p>'; }"
                                           "</script></body></html>", 200, "text/html; charset=utf-8"));
         QVERIFY(moved.start());
-        ImplementationConfig::instance().setValue("hosts/tarvex", moved.origin());
-        Editor editor;
-        ImplementationConfig::instance().setValue("hosts/tarvex", server.origin());
-        auto *page = qobject_cast<EditorPage *>(editor.view.page());
-        QTRY_VERIFY_WITH_TIMEOUT(page->isEditorLoaded(), 20000);
-        QCOMPARE(editor.view.url(), QUrl(moved.url("/html/v2/editor.html")));
-        const EditorAnswer answer = readAnswer(&editor.view);
+        const auto editor = loadedEditorFrom(moved);
+        QVERIFY(editor);
+        QCOMPARE(editor->view.url(), QUrl(moved.url("/html/v2/editor.html")));
+        const EditorAnswer answer = readAnswer(&editor->view);
         QVERIFY(answer.answered);
         QCOMPARE(answer.html, QStringLiteral("<p>v2</p>"));
     }

@@ -5,8 +5,10 @@
 
 #include "ContentData.h"
 
+#include <QApplication>
 #include <QSharedPointer>
 #include <QString>
+#include <QTest>
 
 class ContentDetailEditor;
 class ContentTitleView;
@@ -42,3 +44,15 @@ QStringList titles(UploadView &view);
 QList<bool> checks(UploadView &view);
 
 } // namespace uploadviewfixture
+
+// main() of an upload-view test: a UTF-8 locale and the application
+// prepared before it is made.
+#define UPLOADVIEW_TEST_MAIN(TestClass)                     \
+    int main(int argc, char *argv[])                        \
+    {                                                       \
+        qputenv("LC_ALL", "C.UTF-8");                       \
+        uploadviewfixture::prepareApplication();            \
+        QApplication app(argc, argv);                       \
+        TestClass test;                                     \
+        return QTest::qExec(&test, argc, argv);             \
+    }

@@ -346,13 +346,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    qputenv("LC_ALL", "C.UTF-8");
-    prepareApplication();
-    QApplication app(argc, argv);
-    RegistrationRunTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+UPLOADVIEW_TEST_MAIN(RegistrationRunTest)
 
 #include "tst_registrationrun.moc"

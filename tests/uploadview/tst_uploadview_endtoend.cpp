@@ -158,13 +158,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    qputenv("LC_ALL", "C.UTF-8");
-    prepareApplication();
-    QApplication app(argc, argv);
-    UploadViewEndToEndTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+UPLOADVIEW_TEST_MAIN(UploadViewEndToEndTest)
 
 #include "tst_uploadview_endtoend.moc"

@@ -305,13 +305,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    qputenv("LC_ALL", "C.UTF-8");
-    prepareApplication();
-    QApplication app(argc, argv);
-    UploadViewAddingTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+UPLOADVIEW_TEST_MAIN(UploadViewAddingTest)
 
 #include "tst_uploadviewadding.moc"

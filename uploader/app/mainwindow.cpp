@@ -127,13 +127,8 @@ void mainwindow::onInnerPageShown()
 void mainwindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    followWindowStateMargins(this, event);
     if (event->type() == QEvent::WindowStateChange) {
-        if (isMaximized() || isFullScreen()) {
-            setContentsMargins(0, 0, 0, 0);
-        } else if (!isMinimized()) {
-            const int border = qRound(visibleFrameBorderThickness(this));
-            setContentsMargins(border, border, border, border);
-        }
         emit windowStateChanged();
         update();
     } else if (event->type() == QEvent::ActivationChange) {
@@ -159,8 +154,7 @@ void mainwindow::showEvent(QShowEvent *event)
                                  static_cast<QObject *>(titleBar->maximizeButton),
                                  static_cast<QObject *>(titleBar->closeButton)})
             FramelessWindowsManager::setHitTestVisible(window, control, true);
-        const int border = qRound(visibleFrameBorderThickness(this));
-        setContentsMargins(border, border, border, border);
+        setVisibleFrameBorderMargins(this);
         framelessSetUpDone = true;
     }
     centerWindow(this, nullptr);

@@ -1,11 +1,11 @@
 #include "ImageUploadDialog.h"
 
 #include "AccessibleText.h"
-#include "FramelessBorder.h"
 #include "FramelessWindows.h"
 #include "IKxControl.h"
 #include "ImageListView.h"
 #include "SharedUtilities.h"
+#include "VisibleFrameBorder.h"
 #include "kxControlFactory.h"
 
 #include <QDragEnterEvent>
@@ -264,19 +264,19 @@ void ImageUploadDialog::showEvent(QShowEvent *event)
     frameless = true;
     if (QWindow *window = windowHandle())
         FramelessWindowsManager::addWindow(window);
-    framelessborder::setNormalMargins(this);
+    setVisibleFrameBorderMargins(this);
 }
 
 void ImageUploadDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    framelessborder::followWindowState(this, event);
+    followWindowStateMargins(this, event);
 }
 
 void ImageUploadDialog::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
-    framelessborder::paint(this);
+    paintVisibleFrameBorder(this, dialogFrameBorderColor(this));
 }
 
 void ImageUploadDialog::dragEnterEvent(QDragEnterEvent *event)
