@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QtDebug>
 
+#include <linux/close_range.h>
+#include <unistd.h>
+
 namespace platform {
 namespace {
 
@@ -26,11 +29,20 @@ QString resolveProgram(const ShellExecuteRequest &request)
     return info.absoluteFilePath();
 }
 
+// QProcess hands the program every descriptor that is not marked
+// close-on-exec; like the detached start, the waited-for program gets only
+// the standard three. Runs in the child between fork and exec, where only
+// async-signal-safe calls are allowed.
+class ProcessWithoutInheritance : public QProcess {
+protected:
+    void setupChildProcess() override { ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); }
+};
+
 ShellExecuteResult startAndWait(const QString &program, const QString &folder,
                                 const ShellExecuteRequest &request)
 {
     ShellExecuteResult result;
-    QProcess process;
+    ProcessWithoutInheritance process;
     process.setProgram(program);
     process.setArguments(request.arguments);
     process.setWorkingDirectory(folder);

@@ -79,6 +79,8 @@ private slots:
     void restartCommandLines_data();
     void restartCommandLines();
     void callerInheritsNoDescriptor();
+    void postUpdateProgramInheritsNoDescriptor_data();
+    void postUpdateProgramInheritsNoDescriptor();
     void missingOrUnstartableCaller_data();
     void missingOrUnstartableCaller();
     void elevatedUpdaterStartsTheUploaderAsTheSignedInUser();
@@ -309,6 +311,33 @@ void UpdaterRestartTest::callerInheritsNoDescriptor()
     ::close(77);
     ::close(fd);
     QTRY_COMPARE(readFile(inst.path("Drovik.fd")), QByteArray("clean\n"));
+}
+
+void UpdaterRestartTest::postUpdateProgramInheritsNoDescriptor_data()
+{
+    QTest::addColumn<bool>("wait");
+    QTest::newRow("waited for") << true;
+    QTest::newRow("not waited for") << false;
+}
+
+void UpdaterRestartTest::postUpdateProgramInheritsNoDescriptor()
+{
+    // Nor may a post-update program, which may leave a process of its own
+    // running for good.
+    QFETCH(bool, wait);
+    Installation inst;
+    writeFile(inst.path("setup.sh"), "#!/bin/sh\n[ -e /proc/$$/fd/77 ] && echo leaked > \"$0.fd\" || echo clean > \"$0.fd\"\n");
+    QFile::setPermissions(inst.path("setup.sh"), QFile::permissions(inst.path("setup.sh")) | QFile::ExeOwner);
+    const int fd = ::open("/dev/null", O_RDONLY);
+    QVERIFY(fd >= 0 && ::dup2(fd, 77) == 77);
+    Updater &u = inst.start();
+    u.build = 105;
+    u.hooks = {hook(inst.path("setup.sh"), "", wait)};
+    const bool ran = u.runPostUpdatePrograms();
+    ::close(77);
+    ::close(fd);
+    QVERIFY(ran);
+    QTRY_COMPARE(readFile(inst.path("setup.sh.fd")), QByteArray("clean\n"));
 }
 
 void UpdaterRestartTest::missingOrUnstartableCaller_data()
