@@ -18,15 +18,22 @@ namespace {
 QMutex stateMutex;
 ShellExecuteInterceptor interceptor;
 
+QFileInfo programInfo(const QString &program, const QString &workingDirectory)
+{
+    const QFileInfo info(program);
+    return info.isRelative() && !workingDirectory.isEmpty() ? QFileInfo(QDir(workingDirectory), program) : info;
+}
+
 QString resolveProgram(const ShellExecuteRequest &request)
 {
+    // The path as given first: "\" is a character of file names here.
+    const QFileInfo given = programInfo(request.program, request.workingDirectory);
+    if (given.exists())
+        return given.absoluteFilePath();
     // Windows accepts both slashes; a path built with "\" must still resolve.
     QString program = request.program;
     program.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QFileInfo info(program);
-    if (info.isRelative() && !request.workingDirectory.isEmpty())
-        info = QFileInfo(QDir(request.workingDirectory), program);
-    return info.absoluteFilePath();
+    return programInfo(program, request.workingDirectory).absoluteFilePath();
 }
 
 // QProcess hands the program every descriptor that is not marked

@@ -81,6 +81,7 @@ private slots:
     void callerInheritsNoDescriptor();
     void postUpdateProgramInheritsNoDescriptor_data();
     void postUpdateProgramInheritsNoDescriptor();
+    void programsStartFromAFolderNamedWithABackslash();
     void missingOrUnstartableCaller_data();
     void missingOrUnstartableCaller();
     void elevatedUpdaterStartsTheUploaderAsTheSignedInUser();
@@ -338,6 +339,24 @@ void UpdaterRestartTest::postUpdateProgramInheritsNoDescriptor()
     ::close(fd);
     QVERIFY(ran);
     QTRY_COMPARE(readFile(inst.path("setup.sh.fd")), QByteArray("clean\n"));
+}
+
+void UpdaterRestartTest::programsStartFromAFolderNamedWithABackslash()
+{
+    // "\" is an ordinary character in a folder name here; the installation's
+    // programs are started by the path they have.
+    Installation inst(QDir::tempPath() + QStringLiteral("/updater\\install-XXXXXX"));
+    QVERIFY(inst.folder.isValid());
+    writeRecorder(inst.path("setup.sh"));
+    writeRecorder(inst.path("Tarvexio"));
+    Updater &u = inst.start(1);
+    u.build = 105;
+    u.hooks = {hook(inst.path("setup.sh"), "--once", true)};
+    QVERIFY(u.runPostUpdatePrograms());
+    QCOMPARE(recorded(inst.path("setup.sh")), QStringList({inst.path(), QString::number(getuid()), "--once"}));
+    u.restartCaller();
+    QVERIFY(boxes().isEmpty());
+    QTRY_COMPARE(recorded(inst.path("Tarvexio")), QStringList({inst.path(), QString::number(getuid()), "version", "105"}));
 }
 
 void UpdaterRestartTest::missingOrUnstartableCaller_data()
