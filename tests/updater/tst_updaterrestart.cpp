@@ -46,6 +46,28 @@ int runCount(const QString &program)
     return data == "<missing>" ? 0 : data.count('\n');
 }
 
+// A program that writes "leaked" or "clean" to "<its path>.fd" as it finds
+// descriptor 77 open or not.
+void writeDescriptorProbe(const QString &path)
+{
+    writeFile(path, "#!/bin/sh\n[ -e /proc/$$/fd/77 ] && echo leaked > \"$0.fd\" || echo clean > \"$0.fd\"\n");
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+// Descriptor 77 open without close-on-exec, as a descriptor the updater
+// holds (its lock, say), while this lives.
+struct HeldDescriptor {
+    HeldDescriptor() : fd(::open("/dev/null", O_RDONLY)), held(fd >= 0 && ::dup2(fd, 77) == 77) {}
+    bool ok() const { return held; }
+    const int fd;
+    const bool held;
+    ~HeldDescriptor()
+    {
+        ::close(77);
+        ::close(fd);
+    }
+};
+
 ManifestEntry hook(const QString &target, const QString &runarg, bool wait)
 {
     ManifestEntry entry;
@@ -303,14 +325,13 @@ void UpdaterRestartTest::callerInheritsNoDescriptor()
     // A descriptor the updater holds (its lock, say) must not stay open in
     // the restarted program for as long as that runs.
     Installation inst;
-    writeFile(inst.path("Drovik"), "#!/bin/sh\n[ -e /proc/$$/fd/77 ] && echo leaked > \"$0.fd\" || echo clean > \"$0.fd\"\n");
-    QFile::setPermissions(inst.path("Drovik"), QFile::permissions(inst.path("Drovik")) | QFile::ExeOwner);
-    const int fd = ::open("/dev/null", O_RDONLY);
-    QVERIFY(fd >= 0 && ::dup2(fd, 77) == 77);
+    writeDescriptorProbe(inst.path("Drovik"));
     Updater &u = inst.start(2);
-    u.restartCaller();
-    ::close(77);
-    ::close(fd);
+    {
+        HeldDescriptor held;
+        QVERIFY(held.ok());
+        u.restartCaller();
+    }
     QTRY_COMPARE(readFile(inst.path("Drovik.fd")), QByteArray("clean\n"));
 }
 
@@ -327,17 +348,15 @@ void UpdaterRestartTest::postUpdateProgramInheritsNoDescriptor()
     // running for good.
     QFETCH(bool, wait);
     Installation inst;
-    writeFile(inst.path("setup.sh"), "#!/bin/sh\n[ -e /proc/$$/fd/77 ] && echo leaked > \"$0.fd\" || echo clean > \"$0.fd\"\n");
-    QFile::setPermissions(inst.path("setup.sh"), QFile::permissions(inst.path("setup.sh")) | QFile::ExeOwner);
-    const int fd = ::open("/dev/null", O_RDONLY);
-    QVERIFY(fd >= 0 && ::dup2(fd, 77) == 77);
+    writeDescriptorProbe(inst.path("setup.sh"));
     Updater &u = inst.start();
     u.build = 105;
     u.hooks = {hook(inst.path("setup.sh"), "", wait)};
-    const bool ran = u.runPostUpdatePrograms();
-    ::close(77);
-    ::close(fd);
-    QVERIFY(ran);
+    {
+        HeldDescriptor held;
+        QVERIFY(held.ok());
+        QVERIFY(u.runPostUpdatePrograms());
+    }
     QTRY_COMPARE(readFile(inst.path("setup.sh.fd")), QByteArray("clean\n"));
 }
 
