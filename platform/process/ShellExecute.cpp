@@ -9,28 +9,47 @@
 #include <QProcess>
 #include <QtDebug>
 
+#include <linux/close_range.h>
+#include <unistd.h>
+
 namespace platform {
 namespace {
 
 QMutex stateMutex;
 ShellExecuteInterceptor interceptor;
 
+QFileInfo programInfo(const QString &program, const QString &workingDirectory)
+{
+    const QFileInfo info(program);
+    return info.isRelative() && !workingDirectory.isEmpty() ? QFileInfo(QDir(workingDirectory), program) : info;
+}
+
 QString resolveProgram(const ShellExecuteRequest &request)
 {
+    // The path as given first: "\" is a character of file names here.
+    const QFileInfo given = programInfo(request.program, request.workingDirectory);
+    if (given.exists())
+        return given.absoluteFilePath();
     // Windows accepts both slashes; a path built with "\" must still resolve.
     QString program = request.program;
     program.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QFileInfo info(program);
-    if (info.isRelative() && !request.workingDirectory.isEmpty())
-        info = QFileInfo(QDir(request.workingDirectory), program);
-    return info.absoluteFilePath();
+    return programInfo(program, request.workingDirectory).absoluteFilePath();
 }
+
+// QProcess hands the program every descriptor that is not marked
+// close-on-exec; like the detached start, the waited-for program gets only
+// the standard three. Runs in the child between fork and exec, where only
+// async-signal-safe calls are allowed.
+class ProcessWithoutInheritance : public QProcess {
+protected:
+    void setupChildProcess() override { ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); }
+};
 
 ShellExecuteResult startAndWait(const QString &program, const QString &folder,
                                 const ShellExecuteRequest &request)
 {
     ShellExecuteResult result;
-    QProcess process;
+    ProcessWithoutInheritance process;
     process.setProgram(program);
     process.setArguments(request.arguments);
     process.setWorkingDirectory(folder);

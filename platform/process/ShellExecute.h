@@ -31,8 +31,8 @@ struct ShellExecuteResult {
 };
 
 // Starts the program as the request says; reports what happened. Not
-// waiting, the program is detached from the caller and inherits none of its
-// descriptors beyond the standard three.
+// waiting, the program is detached from the caller. Either way it inherits
+// none of the caller's descriptors beyond the standard three.
 ShellExecuteResult shellExecute(const ShellExecuteRequest &request);
 
 // Tests may watch every request; when `intercept` returns true the program is

@@ -34,6 +34,7 @@ private slots:
 
     void nothingToRecover();
     void sessionWithoutJournal();
+    void removesOnlyTheEmptyFoldersItsRunMade();
     void undoesAnInterruptedInstall_data();
     void undoesAnInterruptedInstall();
     void undoCutShortAtEveryChangeFinishesLater();
@@ -86,6 +87,40 @@ void UpdaterRecoveryTest::sessionWithoutJournal()
     QVERIFY(messages().contains(
         QStringLiteral("저널이 없는 원본 백업을 보존합니다: %1").arg(inst.backupRoot() + "/session-1-2")));
     QCOMPARE(readFile(inst.backupRoot() + "/session-1-2/originals/a.txt"), kOldA);
+}
+
+void UpdaterRecoveryTest::removesOnlyTheEmptyFoldersItsRunMade()
+{
+    // A run cut short while downloading had recorded the folders it made.
+    // Of the folders its record names, only those below the installation,
+    // reached through no link and left empty go.
+    Installation inst;
+    QTemporaryDir outside;
+    QVERIFY(QDir().mkpath(inst.path("fresh/deeper")));
+    writeFile(inst.path("kept/user.txt"), "mine");
+    QVERIFY(QDir().mkpath(inst.path("mine")));
+    QVERIFY(QDir().mkpath(outside.filePath("empty")));
+    QVERIFY(QDir().mkpath(outside.filePath("absolute")));
+    QVERIFY(QFile::link(outside.path(), inst.path("linked")));
+    const QString sibling = inst.path() + "-sibling";
+    QVERIFY(QDir().mkpath(sibling));
+    const QStringList record{"fresh", "fresh/deeper", "kept", "linked/empty", "linked",
+                             "../" + QFileInfo(sibling).fileName(), outside.filePath("absolute"),
+                             "fresh/../mine"};
+    writeFile(inst.backupRoot() + "/session-1-1/downloads/1-x.download", "partial");
+    writeFile(inst.backupRoot() + "/session-1-1/created-folders", (record.join('\n') + '\n').toUtf8());
+
+    Updater &u = inst.start();
+    QVERIFY(!u.failed);
+    QVERIFY(!QFileInfo::exists(inst.path("fresh")));
+    QCOMPARE(readFile(inst.path("kept/user.txt")), QByteArray("mine"));
+    QVERIFY(QFileInfo(inst.path("mine")).isDir());
+    QVERIFY(QFileInfo(inst.path("linked")).isSymLink());
+    QVERIFY(QFileInfo(outside.filePath("empty")).isDir());
+    QVERIFY(QFileInfo(outside.filePath("absolute")).isDir());
+    QVERIFY(QFileInfo(sibling).isDir());
+    QVERIFY(!QFileInfo::exists(inst.backupRoot()));
+    QDir(sibling).removeRecursively();
 }
 
 void UpdaterRecoveryTest::undoesAnInterruptedInstall_data()

@@ -46,6 +46,28 @@ int runCount(const QString &program)
     return data == "<missing>" ? 0 : data.count('\n');
 }
 
+// A program that writes "leaked" or "clean" to "<its path>.fd" as it finds
+// descriptor 77 open or not.
+void writeDescriptorProbe(const QString &path)
+{
+    writeFile(path, "#!/bin/sh\n[ -e /proc/$$/fd/77 ] && echo leaked > \"$0.fd\" || echo clean > \"$0.fd\"\n");
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+// Descriptor 77 open without close-on-exec, as a descriptor the updater
+// holds (its lock, say), while this lives.
+struct HeldDescriptor {
+    HeldDescriptor() : fd(::open("/dev/null", O_RDONLY)), held(fd >= 0 && ::dup2(fd, 77) == 77) {}
+    bool ok() const { return held; }
+    const int fd;
+    const bool held;
+    ~HeldDescriptor()
+    {
+        ::close(77);
+        ::close(fd);
+    }
+};
+
 ManifestEntry hook(const QString &target, const QString &runarg, bool wait)
 {
     ManifestEntry entry;
@@ -79,6 +101,9 @@ private slots:
     void restartCommandLines_data();
     void restartCommandLines();
     void callerInheritsNoDescriptor();
+    void postUpdateProgramInheritsNoDescriptor_data();
+    void postUpdateProgramInheritsNoDescriptor();
+    void programsStartFromAFolderNamedWithABackslash();
     void missingOrUnstartableCaller_data();
     void missingOrUnstartableCaller();
     void elevatedUpdaterStartsTheUploaderAsTheSignedInUser();
@@ -300,15 +325,57 @@ void UpdaterRestartTest::callerInheritsNoDescriptor()
     // A descriptor the updater holds (its lock, say) must not stay open in
     // the restarted program for as long as that runs.
     Installation inst;
-    writeFile(inst.path("Drovik"), "#!/bin/sh\n[ -e /proc/$$/fd/77 ] && echo leaked > \"$0.fd\" || echo clean > \"$0.fd\"\n");
-    QFile::setPermissions(inst.path("Drovik"), QFile::permissions(inst.path("Drovik")) | QFile::ExeOwner);
-    const int fd = ::open("/dev/null", O_RDONLY);
-    QVERIFY(fd >= 0 && ::dup2(fd, 77) == 77);
+    writeDescriptorProbe(inst.path("Drovik"));
     Updater &u = inst.start(2);
-    u.restartCaller();
-    ::close(77);
-    ::close(fd);
+    {
+        HeldDescriptor held;
+        QVERIFY(held.ok());
+        u.restartCaller();
+    }
     QTRY_COMPARE(readFile(inst.path("Drovik.fd")), QByteArray("clean\n"));
+}
+
+void UpdaterRestartTest::postUpdateProgramInheritsNoDescriptor_data()
+{
+    QTest::addColumn<bool>("wait");
+    QTest::newRow("waited for") << true;
+    QTest::newRow("not waited for") << false;
+}
+
+void UpdaterRestartTest::postUpdateProgramInheritsNoDescriptor()
+{
+    // Nor may a post-update program, which may leave a process of its own
+    // running for good.
+    QFETCH(bool, wait);
+    Installation inst;
+    writeDescriptorProbe(inst.path("setup.sh"));
+    Updater &u = inst.start();
+    u.build = 105;
+    u.hooks = {hook(inst.path("setup.sh"), "", wait)};
+    {
+        HeldDescriptor held;
+        QVERIFY(held.ok());
+        QVERIFY(u.runPostUpdatePrograms());
+    }
+    QTRY_COMPARE(readFile(inst.path("setup.sh.fd")), QByteArray("clean\n"));
+}
+
+void UpdaterRestartTest::programsStartFromAFolderNamedWithABackslash()
+{
+    // "\" is an ordinary character in a folder name here; the installation's
+    // programs are started by the path they have.
+    Installation inst(QDir::tempPath() + QStringLiteral("/updater\\install-XXXXXX"));
+    QVERIFY(inst.folder.isValid());
+    writeRecorder(inst.path("setup.sh"));
+    writeRecorder(inst.path("Tarvexio"));
+    Updater &u = inst.start(1);
+    u.build = 105;
+    u.hooks = {hook(inst.path("setup.sh"), "--once", true)};
+    QVERIFY(u.runPostUpdatePrograms());
+    QCOMPARE(recorded(inst.path("setup.sh")), QStringList({inst.path(), QString::number(getuid()), "--once"}));
+    u.restartCaller();
+    QVERIFY(boxes().isEmpty());
+    QTRY_COMPARE(recorded(inst.path("Tarvexio")), QStringList({inst.path(), QString::number(getuid()), "version", "105"}));
 }
 
 void UpdaterRestartTest::missingOrUnstartableCaller_data()

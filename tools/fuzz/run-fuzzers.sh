@@ -27,7 +27,7 @@ for name in "${targets[@]}"; do
   echo "fuzz_$name: ${seconds}s"
   # The kept regressions must pass on their own first.
   if compgen -G "$here/regressions/$name/*" >/dev/null; then
-    "$build/fuzz_$name" -detect_leaks=0 "$here/regressions/$name"/* >/dev/null 2>"$build/fuzz_$name.regressions.log" \
+    "$build/fuzz_$name" -timeout=10 -detect_leaks=0 "$here/regressions/$name"/* >/dev/null 2>"$build/fuzz_$name.regressions.log" \
       || { echo "fuzz_$name: a kept regression input fails (see $build/fuzz_$name.regressions.log)"; status=1; continue; }
   fi
   if ! "$build/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -detect_leaks=0 \
