@@ -152,9 +152,13 @@ private slots:
         answerer.pressButton("positiveButton");
         runToEnd(*view);
         QCOMPARE(control->registered, QStringList({title(1), title(2), title(3), title(4)}));
+        // The timer keeps its schedule: a late tick makes the next gap shorter,
+        // but no item goes before its own tick.
         for (int i = 1; i < 4; ++i) {
+            const qint64 sinceFirst = control->registerTimes.at(i) - control->registerTimes.at(0);
             const qint64 gap = control->registerTimes.at(i) - control->registerTimes.at(i - 1);
-            QVERIFY2(gap >= Interval - 5 && gap < 3 * Interval, qPrintable(QString::number(gap)));
+            QVERIFY2(sinceFirst >= i * Interval - 5 && gap < 3 * Interval,
+                     qPrintable(QStringLiteral("%1 %2").arg(sinceFirst).arg(gap)));
         }
         QCOMPARE(view->contents()->rowCount(), 0);
     }
