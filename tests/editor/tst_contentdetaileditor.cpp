@@ -244,14 +244,14 @@ private slots:
     // the page, never the body of the item shown before it.
     void saveRightAfterShowingAnItemReadsThatItem()
     {
+        ContentDetailEditor editor;
         QStandardItemModel model;
         auto first = addRow(model, GoodTitle, "<p>first</p>");
-        auto second = addRow(model, "[방송] 두 번째 항목입니다", "<p>second</p>");
-        ContentDetailEditor editor;
         QVERIFY(waitForEditor(editorView(editor)));
         editor.setItem(model.item(0));
         QTRY_COMPARE(editorHtml(editorView(editor)), first->body);
-        QTest::qWait(200);
+        QTest::qWait(200); // the page has taken it and is idle again
+        auto second = addRow(model, "[방송] 두 번째 항목입니다", "<p>second</p>");
         editor.setItem(model.item(1));
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         editor.onContentEditorSave();
