@@ -253,6 +253,26 @@ private slots:
         QCOMPARE(second->body, QStringLiteral("<p>second</p>"));
     }
 
+    // A save right after another item was shown reads that item's body from
+    // the page, never the body of the item shown before it.
+    void saveRightAfterShowingAnItemReadsThatItem()
+    {
+        ContentDetailEditor editor;
+        QStandardItemModel model;
+        auto first = addRow(model, GoodTitle, "<p>first</p>");
+        QVERIFY(waitForEditor(editorView(editor)));
+        editor.setItem(model.item(0));
+        QTRY_COMPARE(editorHtml(editorView(editor)), first->body);
+        QTest::qWait(200); // the page has taken it and is idle again
+        auto second = addRow(model, "[방송] 두 번째 항목입니다", "<p>second</p>");
+        editor.setItem(model.item(1));
+        QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
+        editor.onContentEditorSave();
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(second->body, QStringLiteral("<p>second</p>"));
+        QCOMPARE(first->body, QStringLiteral("<p>first</p>"));
+    }
+
     // A row removed while its save waits gets nothing and reports nothing.
     void rowRemovedDuringTheWaitGetsNothing()
     {

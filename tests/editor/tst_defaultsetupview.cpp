@@ -238,6 +238,26 @@ private slots:
         QCOMPARE(settings.value("content_footer").toString(), QStringLiteral("<p>일찍 채운 꼬리글</p>"));
     }
 
+    // A save right after the editors were refilled stores what they were
+    // refilled with: the page has the stored HTML before it is asked for it.
+    void saveRightAfterTheRefillKeepsTheStoredHtml()
+    {
+        DefaultSetupView page;
+        page.setEditorRefillDelay(0);
+        QVERIFY(waitForEditor(headerView(page)));
+        QVERIFY(waitForEditor(footerView(page)));
+        QTest::qWait(200);
+        QSettings settings;
+        settings.setValue("content_header", "<p>저장된 머리글</p>");
+        settings.setValue("content_footer", "<p>저장된 꼬리글</p>");
+        emit page.fireVisible();
+        QCoreApplication::processEvents(); // the refill timers
+        part<QPushButton>(page, "buttonContentDefaultSave")->click();
+        QTest::qWait(500);
+        QCOMPARE(settings.value("content_header").toString(), QStringLiteral("<p>저장된 머리글</p>"));
+        QCOMPARE(settings.value("content_footer").toString(), QStringLiteral("<p>저장된 꼬리글</p>"));
+    }
+
     // The page's picture button opens the image dialog; its fragments go
     // into that editor joined with "<br>"; a closed dialog adds nothing.
     void picturesGoIntoTheEditorThatAskedForThem()

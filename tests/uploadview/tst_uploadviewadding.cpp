@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QWebEngineView>
 #include <QtTest>
 
 using namespace uploadviewfixture;
@@ -271,6 +272,35 @@ private slots:
         QCOMPARE(view.titleViewAt(0)->fullTitle(), QStringLiteral("바뀐 첫 번째 제목입니다"));
         QCOMPARE(editor(view)->currentItem(), view.contents()->item(1));
         QCOMPARE(view.findChild<QTreeView *>(QStringLiteral("fileListView"))->model()->rowCount(), 2);
+    }
+
+    // A row chosen while the previous row's save still waits for the page is
+    // the one shown once the save is over: list, files and editor agree.
+    void rowChosenWhileTheSaveWaitsStaysShown()
+    {
+        UploadView view;
+        makeFile("waiting/첫 번째 항목 폴더입니다/info.txt", codepage::toLocal8Bit(QStringLiteral("첫 설명")));
+        makeFile("waiting/첫 번째 항목 폴더입니다/a.mp4");
+        makeFile("waiting/두 번째 항목 폴더입니다/b.mp4");
+        makeFile("waiting/두 번째 항목 폴더입니다/c.mp4");
+        for (const char *name : {"d.mp4", "e.mp4", "f.mp4"})
+            makeFile(QStringLiteral("waiting/세 번째 항목 폴더입니다/") + QLatin1String(name));
+        for (const char *folder : {"첫 번째", "두 번째", "세 번째"})
+            view.addContent(work.filePath(QStringLiteral("waiting/%1 항목 폴더입니다").arg(QString::fromUtf8(folder))));
+        QVERIFY(waitForEditorText(view, QStringLiteral("첫 설명")));
+        // The page takes a while to answer the save of the first row.
+        auto *page = view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page();
+        page->runJavaScript(QStringLiteral(
+            "var quickAnswer = getEditorData;"
+            "getEditorData = function () { var until = Date.now() + 600;"
+            " while (Date.now() < until) {} return quickAnswer(); };"));
+        QTimer::singleShot(150, &view, [&] { list(view)->setCurrentIndex(view.contents()->index(2, 0)); });
+        list(view)->setCurrentIndex(view.contents()->index(1, 0));
+        QCOMPARE(list(view)->currentIndex().row(), 2);
+        QCOMPARE(editor(view)->currentItem(), view.contents()->item(2));
+        QCOMPARE(view.findChild<QTreeView *>(QStringLiteral("fileListView"))->model()->rowCount(), 3);
+        QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("contentTitleEdit"))->text(),
+                 view.contentAt(2)->title);
     }
 
     void savedTitleRefreshesTheRow()

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMovie>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -481,8 +482,14 @@ void UploadView::onContentListCurrentRowChanged(const QModelIndex &current, cons
         contentSetDataBody->setItem(nullptr);
         return;
     }
-    if (previous.isValid())
+    if (previous.isValid()) {
+        // The save waits for the editor page; a row chosen meanwhile has been
+        // shown already and stays shown.
+        const QPersistentModelIndex chosen(current);
         contentSetDataBody->onContentEditorSave();
+        if (chosen != contentListView->currentIndex())
+            return;
+    }
     QStandardItem *item = contentModel->item(current.row(), 0);
     if (!current.isValid() || !item)
         return;

@@ -40,6 +40,14 @@ void readEditorHtml(QWebEngineView *view, std::function<void(bool answered, QStr
     auto *page = qobject_cast<EditorPage *>(view->page());
     const bool loaded = page && page->isEditorLoaded();
     QPointer<QWebEnginePage> guard(view->page());
+    // The channel holds the program's replace and insert signals back for up
+    // to 50 ms (they notify properties), while a script runs at once: send
+    // what is held first, so that the page is asked for its HTML only after
+    // it has the content the program last gave it.
+    if (QWebChannel *channel = view->page()->webChannel(); channel && !channel->blockUpdates()) {
+        channel->setBlockUpdates(true);
+        channel->setBlockUpdates(false);
+    }
     view->page()->runJavaScript(
         QStringLiteral("getEditorData();"), 0,
         [guard, loaded, answered](const QVariant &result) {
