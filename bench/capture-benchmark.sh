@@ -7,7 +7,7 @@
 #
 # The tool waits 200 ms before every grab by design; those waits are taken
 # out of its figure, so "per frame" is the work done for one frame. Each
-# figure is the best of three runs, so other load on the machine counts less.
+# figure is the best of RUNS runs (default 3), so other load counts less.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,6 +52,19 @@ time_ffmpeg() {
   echo $((end - start))
 }
 
+# The tool takes the key frame at or before each position; plain "ffmpeg -ss"
+# decodes on to the exact frame. With -noaccurate_seek ffmpeg also stops at
+# the key frame, which is the like-for-like comparison.
+time_ffmpeg_keyframe() {
+  local n=$1 start end t
+  start=$(now_ms)
+  for t in $(positions "$n"); do
+    ffmpeg -nostdin -v error -y -noaccurate_seek -ss "$t" -i "$clip" -frames:v 1 "$work/ffmpeg-key.jpg"
+  done
+  end=$(now_ms)
+  echo $((end - start))
+}
+
 time_thumbnailer() {
   local n=$1 start end t
   start=$(now_ms)
@@ -64,9 +77,10 @@ time_thumbnailer() {
 
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-best_of_3() {
+runs=${RUNS:-3}
+best_of_runs() {
   local best= t i
-  for i in 1 2 3; do
+  for ((i = 0; i < runs; i++)); do
     t=$("$@")
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
   done
@@ -75,12 +89,14 @@ best_of_3() {
 
 printf '\n%-7s %-18s %12s %15s\n' frames program "total ms" "ms per frame"
 for n in 3 10; do
-  tool_ms=$(best_of_3 time_tool "$n")
-  ffmpeg_ms=$(best_of_3 time_ffmpeg "$n")
-  thumb_ms=$(best_of_3 time_thumbnailer "$n")
+  tool_ms=$(best_of_runs time_tool "$n")
+  ffmpeg_ms=$(best_of_runs time_ffmpeg "$n")
+  key_ms=$(best_of_runs time_ffmpeg_keyframe "$n")
+  thumb_ms=$(best_of_runs time_thumbnailer "$n")
   printf '%-7s %-18s %12s %15.1f\n' "$n" "Pelkin (no waits)" "$tool_ms" "$(div "$tool_ms" "$n")"
   printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpeg -ss" "$ffmpeg_ms" "$(div "$ffmpeg_ms" "$n")"
+  printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpeg key frame" "$key_ms" "$(div "$key_ms" "$n")"
   printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpegthumbnailer" "$thumb_ms" "$(div "$thumb_ms" "$n")"
-  printf '%-7s ratio Pelkin/ffmpeg %.2f, Pelkin/ffmpegthumbnailer %.2f\n\n' "$n" \
-    "$(div "$tool_ms" "$ffmpeg_ms")" "$(div "$tool_ms" "$thumb_ms")"
+  printf '%-7s ratio Pelkin/ffmpeg %.2f, Pelkin/ffmpeg key frame %.2f, Pelkin/ffmpegthumbnailer %.2f\n\n' "$n" \
+    "$(div "$tool_ms" "$ffmpeg_ms")" "$(div "$tool_ms" "$key_ms")" "$(div "$tool_ms" "$thumb_ms")"
 done
