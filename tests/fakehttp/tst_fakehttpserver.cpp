@@ -652,8 +652,12 @@ void TestFakeHttpServer::enforcesLimits()
     // Only the latest requests stay recorded.
     first.abort();
     second.abort();
-    for (int i = 0; i < 5; ++i)
-        rawExchange(server.port(), "GET /l?i=" + QByteArray::number(i) + " HTTP/1.1\r\nConnection: close\r\n\r\n");
+    // The server may not have seen the two aborts yet and refuse a new
+    // connection meanwhile: a refused request is not recorded, so try again.
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray request = "GET /l?i=" + QByteArray::number(i) + " HTTP/1.1\r\nConnection: close\r\n\r\n";
+        QTRY_VERIFY_WITH_TIMEOUT(rawExchange(server.port(), request).data.startsWith("HTTP/1.1 200 "), 5000);
+    }
     const QList<Request> kept = server.requests();
     QCOMPARE(kept.size(), 3);
     QCOMPARE(kept.last().query, QByteArray("i=4"));
