@@ -8,6 +8,7 @@
 #include "RecordingSiteControl.h"
 #include "UploadView.h"
 #include "UploadViewFixture.h"
+#include "WebObject.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QWebEngineView>
 #include <QtTest>
 
 using namespace uploadviewfixture;
@@ -313,6 +315,37 @@ private slots:
         // by a second run's first step.
         QCOMPARE(control->registered, QStringList({title(1), title(2)}));
         QVERIFY(control->registerTimes.at(1) - control->registerTimes.at(0) >= Interval - 5);
+    }
+
+    // The register button pressed while the save button's save still waits
+    // for a slow page: the run sends what that save read, not the old body.
+    void registerPressedWhileTheSaveButtonWaitsSendsTheSavedBody()
+    {
+        auto view = newView();
+        addItem(*view, title(1), QStringLiteral("<p>옛 설명</p>"));
+        editor(*view)->setItem(view->contents()->item(0));
+        QVERIFY(waitForEditorText(*view, QStringLiteral("옛 설명")));
+        emit editor(*view)->editorObject()->editorDataChanged(QStringLiteral("<p>새 설명</p>"));
+        QVERIFY(waitForEditorText(*view, QStringLiteral("새 설명")));
+        view->findChild<QWebEngineView *>(QStringLiteral("contentEditor"))
+            ->page()
+            ->runJavaScript(QStringLiteral(
+                "var quickAnswer = getEditorData;"
+                "getEditorData = function () { var until = Date.now() + 600;"
+                " while (Date.now() < until) {} return quickAnswer(); };"));
+        bool pressedWhileSaving = false;
+        QTimer::singleShot(150, view.get(), [&] {
+            pressedWhileSaving = editor(*view)->isSaving();
+            button(*view, "registerContentButton")->click();
+        });
+        dialogsupport::DialogAnswerer answerer(15000);
+        answerer.pressButton("positiveButton");
+        button(*view, "contentEditSaveButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isRegistering(), 20000);
+        QVERIFY(pressedWhileSaving);
+        QCOMPARE(control->registered, QStringList({title(1)}));
+        QVERIFY2(control->bodies.at(0).contains(QStringLiteral("새 설명")), qPrintable(control->bodies.at(0)));
+        QCOMPARE(answerer.messages(), QStringList({"컨텐츠 등록이 완료되었습니다."}));
     }
 
     void selectAllChecksThenUnchecks()

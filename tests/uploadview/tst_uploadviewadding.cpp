@@ -303,6 +303,41 @@ private slots:
                  view.contentAt(2)->title);
     }
 
+    // While a row switch's save waits for the page, the file list still
+    // shows the previous row's files: their remove buttons must not act on
+    // the newly chosen row (a one-file row would take that row away).
+    void fileRemovedWhileTheSwitchWaitsLeavesTheChosenRow()
+    {
+        UploadView view;
+        makeFile("removing/첫 번째 항목 폴더입니다/info.txt", codepage::toLocal8Bit(QStringLiteral("첫 설명")));
+        makeFile("removing/첫 번째 항목 폴더입니다/a.mp4");
+        makeFile("removing/두 번째 항목 폴더입니다/b.mp4");
+        makeFile("removing/두 번째 항목 폴더입니다/c.mp4");
+        for (const char *folder : {"첫 번째", "두 번째"})
+            view.addContent(work.filePath(QStringLiteral("removing/%1 항목 폴더입니다").arg(QString::fromUtf8(folder))));
+        QVERIFY(waitForEditorText(view, QStringLiteral("첫 설명")));
+        auto *files = view.findChild<QTreeView *>(QStringLiteral("fileListView"));
+        QCOMPARE(files->model()->rowCount(), 1);
+        view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page()->runJavaScript(QStringLiteral(
+            "var quickAnswer = getEditorData;"
+            "getEditorData = function () { var until = Date.now() + 600;"
+            " while (Date.now() < until) {} return quickAnswer(); };"));
+        bool pressedWhileSaving = false;
+        QTimer::singleShot(150, &view, [&] {
+            pressedWhileSaving = editor(view)->isSaving();
+            QWidget *cell = files->indexWidget(files->model()->index(0, 0));
+            QVERIFY(cell);
+            cell->findChild<QPushButton *>(QStringLiteral("fileRemoveButton"))->click();
+        });
+        list(view)->setCurrentIndex(view.contents()->index(1, 0));
+        QVERIFY(pressedWhileSaving);
+        QCOMPARE(titles(view).size(), 2);
+        QCOMPARE(view.contentAt(1)->files.size(), 2);
+        QCOMPARE(list(view)->currentIndex().row(), 1);
+        QCOMPARE(editor(view)->currentItem(), view.contents()->item(1));
+        QCOMPARE(files->model()->rowCount(), 2);
+    }
+
     void savedTitleRefreshesTheRow()
     {
         UploadView view;

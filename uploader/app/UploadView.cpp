@@ -504,13 +504,20 @@ void UploadView::onFileItemDelete(QStandardItem *item)
     const QModelIndex current = contentListView->currentIndex();
     if (!current.isValid() || fileModel->model()->rowCount() == 0)
         return;
+    // While a row switch's save waits for the editor page, the current row
+    // is the new one but the list still shows the old row's files: a file
+    // that is not the current item's own is left alone.
+    const QSharedPointer<CONTENT_DATA> content = contentAt(current.row());
+    const QSharedPointer<FILE_DATA> file =
+        item ? fileFromVariant(item->data(ContentDataRole)) : QSharedPointer<FILE_DATA>();
+    if (!content || !file || !content->files.contains(file))
+        return;
     // An item never loses its last file: the whole item goes.
     if (fileModel->model()->rowCount() == 1) {
         removeContentRow(current.row());
         return;
     }
-    if (const QSharedPointer<CONTENT_DATA> content = contentAt(current.row()))
-        fileModel->removeFile(item, *content);
+    fileModel->removeFile(item, *content);
 }
 
 void UploadView::forgetCurrent()

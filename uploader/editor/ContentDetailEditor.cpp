@@ -109,53 +109,104 @@ void ContentDetailEditor::onRowsAboutToBeRemoved(const QModelIndex &parent, int 
         setItem(nullptr);
 }
 
+// One save from the question to the page until its answer is stored.
+struct ContentDetailEditor::PendingSave {
+    explicit PendingSave(QStandardItem *item) : held(item) {}
+
+    // Ends every wait for this answer: the save's own and those of saves
+    // asked meanwhile.
+    void end()
+    {
+        if (ended)
+            return;
+        ended = true;
+        loop.quit();
+        for (QEventLoop *waiter : qAsConst(waiters))
+            waiter->quit();
+    }
+
+    HeldItem held;
+    QSharedPointer<CONTENT_DATA> record;
+    QString titleText;
+    QEventLoop loop;
+    QList<QEventLoop *> waiters;
+    bool ended = false;
+    bool answered = false;
+    bool finished = false;
+    QString html;
+};
+
 void ContentDetailEditor::onContentEditorSave()
 {
-    if (!item || saving)
+    if (!item)
         return;
+    QPointer<ContentDetailEditor> self(this);
+    if (const QSharedPointer<PendingSave> earlier = pendingSave) {
+        // This call runs inside the earlier save's wait (the register button
+        // pressed after the save button, say), so that save cannot go on
+        // before this one returns: wait for its answer and store it here,
+        // then save what the panel shows now.
+        if (!earlier->ended) {
+            QEventLoop waiter;
+            earlier->waiters << &waiter;
+            waiter.exec();
+            earlier->waiters.removeOne(&waiter);
+        }
+        if (!self)
+            return;
+        finishSave(earlier);
+        if (!self || !item)
+            return;
+    }
     // The save belongs to the item open now and to the title typed now,
     // whatever the panel shows when the page answers.
-    const HeldItem held(item);
-    const QSharedPointer<CONTENT_DATA> record = recordOf(item);
-    const QString titleText = ui->contentTitleEdit->text();
+    auto save = QSharedPointer<PendingSave>::create(item);
+    save->record = recordOf(item);
+    save->titleText = ui->contentTitleEdit->text();
 
-    struct Wait {
-        QEventLoop loop;
-        bool answered = false;
-        QString html;
-    };
-    auto wait = QSharedPointer<Wait>::create();
-    QWeakPointer<Wait> waiting = wait;
+    QWeakPointer<PendingSave> waiting = save;
     editorbridge::readEditorHtml(ui->contentEditor, [waiting](bool, QString html) {
         // An answer after the wait gave up finds nobody waiting.
-        if (QSharedPointer<Wait> w = waiting.toStrongRef()) {
-            w->answered = true;
-            w->html = html;
-            w->loop.quit();
+        QSharedPointer<PendingSave> s = waiting.toStrongRef();
+        if (s && !s->ended) {
+            s->answered = true;
+            s->html = html;
+            s->end();
         }
     });
     QTimer limit;
     limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &wait->loop, &QEventLoop::quit);
+    connect(&limit, &QTimer::timeout, &limit, [waiting] {
+        if (QSharedPointer<PendingSave> s = waiting.toStrongRef())
+            s->end();
+    });
     limit.start(saveAnswerTimeoutMs);
-    QPointer<ContentDetailEditor> self(this);
-    saving = true;
-    wait->loop.exec();
+    pendingSave = save;
+    save->loop.exec();
     if (!self)
         return; // the panel went while the page was asked
-    saving = false;
+    finishSave(save);
+}
 
-    if (!wait->answered) {
+void ContentDetailEditor::finishSave(const QSharedPointer<PendingSave> &save)
+{
+    if (save->finished)
+        return; // stored by a save asked while it waited
+    save->finished = true;
+    if (pendingSave == save)
+        pendingSave.reset();
+
+    if (!save->answered) {
         qWarning() << "content editor: the editor page did not answer within" << saveAnswerTimeoutMs << "ms";
         showAlert(QStringLiteral("편집기에서 내용을 읽지 못해 저장하지 못했습니다. 다시 저장해 주세요."));
         return;
     }
-    QStandardItem *savedItem = held.get();
-    if (!savedItem || !record) {
+    QStandardItem *savedItem = save->held.get();
+    if (!savedItem || !save->record) {
         qInfo() << "content editor: the item left the list while its save waited; nothing stored";
         return;
     }
-    if (checkAndStore(record, titleText, wait->html))
+    if (checkAndStore(save->record, save->titleText, save->html))
         emit fireContentDetailEditorSave(savedItem);
 }
 

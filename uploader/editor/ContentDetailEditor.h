@@ -38,7 +38,7 @@ public:
     // How long a save waits for the editor page's answer (10 000 ms).
     void setSaveAnswerTimeout(int milliseconds) { saveAnswerTimeoutMs = milliseconds; }
     // True while a save waits for the page.
-    bool isSaving() const { return saving; }
+    bool isSaving() const { return !pendingSave.isNull(); }
     // The site control through which the dialogs upload; the shared Tarvex
     // control when none was set.
     void setSiteControl(QSharedPointer<IKxControl> control) { siteControl = control; }
@@ -52,7 +52,8 @@ public slots:
     // Checks the title field and `infoText` and saves them into the shown item.
     void onContentEditorSave(QString infoText);
     // Reads the editor page's HTML, waiting for it in a local event loop,
-    // then checks and saves as above.
+    // then checks and saves as above. Asked while another save waits, it
+    // first waits for that one's answer and stores it.
     void onContentEditorSave();
     void onPosterSearchButtonClicked();
     void onTitleColorPickerDataChanged();
@@ -60,17 +61,22 @@ public slots:
     void onCategoryChanged();
 
 private:
+    struct PendingSave;
+
     void initEditor();
     void onExtractSnapshot();
     void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     // Checks and stores into `record`; true when saved.
     bool checkAndStore(const QSharedPointer<CONTENT_DATA> &record, const QString &titleText,
                        const QString &infoText);
+    // Checks and stores a save whose wait is over, once.
+    void finishSave(const QSharedPointer<PendingSave> &save);
 
     Ui::ContentDetailEditor *ui;
     QStandardItem *item = nullptr;
     WebObject *webObject = nullptr;
     QSharedPointer<IKxControl> siteControl;
     int saveAnswerTimeoutMs = 10000;
-    bool saving = false;
+    // The save waiting for the page's answer, if any.
+    QSharedPointer<PendingSave> pendingSave;
 };
