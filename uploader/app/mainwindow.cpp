@@ -28,6 +28,7 @@ const char *TitleBarStyle =
     "#minimizeButton:pressed, #maximizeButton:pressed { background-color: #80808080; }"
     "#closeButton:hover { background-color: #e81123; }"
     "#closeButton:pressed { background-color: #8c0a15; }";
+
 // Repeats the first show's placement once the native window is on the screen.
 // The centring moves the native window right before it is mapped; a window
 // manager that reparents on map (openbox, for one) can leave Qt with the
