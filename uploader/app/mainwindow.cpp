@@ -28,6 +28,39 @@ const char *TitleBarStyle =
     "#minimizeButton:pressed, #maximizeButton:pressed { background-color: #80808080; }"
     "#closeButton:hover { background-color: #e81123; }"
     "#closeButton:pressed { background-color: #8c0a15; }";
+
+// Repeats the first show's placement once the native window is on the screen.
+// The centring moves the native window right before it is mapped; a window
+// manager that reparents on map (openbox, for one) can leave Qt with the
+// position of its new, not yet placed frame instead of the one it then
+// gives the window, and with no later notice, because the window ends up
+// where it had asked to be. Asking for the same position again once the
+// window is exposed is a no-op when Qt's position is right, and otherwise
+// makes the window manager confirm the real one.
+class FirstPlacementKeeper : public QObject {
+public:
+    FirstPlacementKeeper(QWidget *widget, QWindow *window)
+        : QObject(window), widget(widget), target(widget->pos())
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = static_cast<QWindow *>(watched);
+        if (event->type() == QEvent::Expose && window->isExposed()) {
+            window->removeEventFilter(this);
+            if (!(widget->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+                widget->move(target);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *widget;
+    QPoint target;
+};
 } // namespace
 
 void centerWindow(QWidget *widget, QWidget *parent)
@@ -158,6 +191,8 @@ void mainwindow::showEvent(QShowEvent *event)
         framelessSetUpDone = true;
     }
     centerWindow(this, nullptr);
+    if (QWindow *window = windowHandle())
+        new FirstPlacementKeeper(this, window);
 }
 
 void mainwindow::closeEvent(QCloseEvent *event)
