@@ -4,6 +4,7 @@
 //   uploadview-bench ticks <items>                registrations against a local stand-in site
 // Each prints one line "<mode> best_ms=<n> ..." with the best of its runs.
 
+#include "ApplicationSetup.h"
 #include "ClientClassStore.h"
 #include "ContentData.h"
 #include "FakeHttpServer.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeView>
@@ -58,19 +60,41 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+// The page is shown as the main window shows it (style sheet, fonts, its
+// form's size); the time runs from the add until the item's row and the
+// file list's rows on screen, with their views, are painted.
 int addFolder(const QString &folder, int runs)
 {
+    installEmbeddedFonts();
+    qApp->setStyleSheet(buildApplicationStyleSheet());
     qint64 best = -1;
     int files = 0;
     for (int run = 0; run < runs; ++run) {
         UploadView view;
+        view.resize(1252, 850);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            return 1;
         auto *fileList = view.findChild<QTreeView *>(QStringLiteral("fileListView"));
         QElapsedTimer clock;
         clock.start();
         view.addContent(folder);
         files = view.contentAt(0)->files.size();
-        if (!spinUntil([&] { return fileList->model()->rowCount() == files; }, 120000))
+        const auto rowsShown = [&] {
+            QAbstractItemModel *model = fileList->model();
+            if (model->rowCount() != files)
+                return false;
+            const QModelIndex last = fileList->indexAt(QPoint(0, fileList->viewport()->height() - 1));
+            const int lastShown = last.isValid() ? last.row() : files - 1;
+            for (int row = 0; row <= lastShown; ++row) {
+                if (!fileList->indexWidget(model->index(row, 0)))
+                    return false;
+            }
+            return true;
+        };
+        if (!spinUntil(rowsShown, 120000))
             return 1;
+        view.repaint();
         const qint64 elapsed = clock.elapsed();
         best = best < 0 ? elapsed : std::min(best, elapsed);
     }

@@ -135,6 +135,12 @@ private slots:
         QTest::newRow("sub-folders first, depth first")
             << QStringList{"item/a.mp4", "item/s/info.txt", "item/s/b.jpg", "item/s/t/c.avi"}
             << "item" << QStringList{"item/s/t/c.avi", "item/s/b.jpg", "item/s/info.txt", "item/a.mp4"};
+        QTest::newRow("several folders at each depth")
+            << QStringList{"item/c.bin", "item/b/y/2.bin", "item/b/x/1.bin", "item/a/top.bin", "item/a/z/3.bin",
+                           "item/B/q.bin"}
+            << "item"
+            << QStringList{"item/B/q.bin", "item/a/z/3.bin", "item/a/top.bin", "item/b/x/1.bin", "item/b/y/2.bin",
+                           "item/c.bin"};
         QTest::newRow("names compared by character code")
             << QStringList{"item/b.mp4", "item/C.mp4", "item/A.mp4"} << "item"
             << QStringList{"item/A.mp4", "item/C.mp4", "item/b.mp4"};
@@ -250,6 +256,23 @@ private slots:
         content.path = root.filePath("item/pipe");
         content.scanFiles();
         QVERIFY(content.files.isEmpty());
+    }
+
+    // A name that does not decode in the local encoding gives no path that
+    // could be opened again, so it is left out; its neighbours are not.
+    void aNameThatIsNoTextIsLeftOut()
+    {
+        QTemporaryDir root;
+        makeTree(root.path(), {"item/a.mp4", "item/s/b.mp4"});
+        for (const char *name : {"/item/bad\xff.bin", "/item/s/bad\xfe.bin"}) {
+            const int fd = ::open((QFile::encodeName(root.path()) + name).constData(), O_CREAT | O_WRONLY, 0600);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        CONTENT_DATA content;
+        content.path = root.filePath("item");
+        content.scanFiles();
+        QCOMPARE(relativeFiles(content, root.path()), (QStringList{"item/s/b.mp4", "item/a.mp4"}));
     }
 
     // A FIFO named info.txt is no description: opening it would block the

@@ -7,6 +7,7 @@
 #include "ContentTitleView.h"
 #include "CustomCheckBox.h"
 #include "ExtractSnapshotDialog.h"
+#include "FileTitleView.h"
 #include "FileTree.h"
 #include "LocalCodePage.h"
 #include "RecordingSiteControl.h"
@@ -253,6 +254,54 @@ private slots:
         QCOMPARE(view.contents()->rowCount(), 0);
         QCOMPARE(files->model()->rowCount(), 0);
         QVERIFY(!editor(view)->currentItem());
+    }
+
+    // A big item's rows get their name views as they come on screen, and the
+    // remove button of a row far down takes exactly that row's file.
+    void rowsFarDownGetTheirViewsWhenScrolledTo()
+    {
+        const int count = 2000;
+        for (int i = 0; i < count; ++i)
+            makeFile(QStringLiteral("big/f%1.bin").arg(i, 4, 10, QLatin1Char('0')));
+        UploadView view;
+        view.resize(1252, 850);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.addContent(work.filePath("big"));
+        auto *files = view.findChild<QTreeView *>(QStringLiteral("fileListView"));
+        QTRY_COMPARE(files->model()->rowCount(), count);
+        const auto titleAt = [&](int row) {
+            return qobject_cast<FileTitleView *>(files->indexWidget(files->model()->index(row, 0)));
+        };
+        QVERIFY(titleAt(0) && titleAt(1));
+        QVERIFY(!titleAt(1000));
+        QVERIFY(files->findChildren<FileTitleView *>().size() < 100);
+
+        files->scrollTo(files->model()->index(1500, 0), QAbstractItemView::PositionAtCenter);
+        FileTitleView *far = titleAt(1500);
+        QVERIFY(far);
+        QCOMPARE(far->fullTitle(), QStringLiteral("f1500.bin"));
+        QCOMPARE(far->geometry(), files->visualRect(files->model()->index(1500, 0)));
+        QCOMPARE(files->visualRect(files->model()->index(1500, 0)).height(),
+                 files->visualRect(files->model()->index(0, 0)).height());
+        QVERIFY(!titleAt(100));
+        QVERIFY(titleAt(0)); // row 0 keeps its view: it sets the rows' height
+
+        far->findChild<QPushButton *>(QStringLiteral("fileRemoveButton"))->click();
+        QCOMPARE(view.contentAt(0)->files.size(), count - 1);
+        QCOMPARE(files->model()->rowCount(), count - 1);
+        for (const auto &file : view.contentAt(0)->files)
+            QVERIFY(file->name != QLatin1String("f1500.bin"));
+        QCOMPARE(view.contentAt(0)->files.at(1500)->name, QStringLiteral("f1501.bin"));
+        // The row that moved up into the gap gets its view too.
+        QTRY_VERIFY(titleAt(1500) && titleAt(1500)->fullTitle() == QLatin1String("f1501.bin"));
+        // Scrolling through the whole list leaves only the views near the
+        // screen alive.
+        int shown = 0;
+        for (; shown + 97 < count - 1; shown += 97)
+            files->scrollTo(files->model()->index(shown, 0));
+        QVERIFY(titleAt(shown - 97));
+        QTRY_VERIFY(files->findChildren<FileTitleView *>().size() < 60);
     }
 
     // Switching rows saves the open item first, then shows the new one.

@@ -60,6 +60,7 @@ private slots:
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(fileFromVariant(model->item(0)->data(ContentDataRole)), content.files[0]);
         QCOMPARE(model->item(0, 1)->text(), formatSize(1500));
+        QCOMPARE(model->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("b.jpg"));
         auto *title = qobject_cast<FileTitleView *>(view.indexWidget(model->index(1, 0)));
         QVERIFY(title);
         QCOMPARE(title->fullTitle(), QStringLiteral("b.jpg"));

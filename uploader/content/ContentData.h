@@ -53,7 +53,8 @@ struct CONTENT_DATA {
     // Refills `files` from `path` and takes `body` from the item folder's
     // "info.txt" (local 8-bit) when there is one.
     void scanFiles();
-    // Appends every regular file below `folder`, depth first.
+    // Appends every regular file below `folder`, depth first. A link back
+    // to a folder on the way down is not followed.
     void addFolderFiles(const QString &folder);
 
     // Hands `item` to the code that appends it to a model, which then owns
@@ -62,7 +63,6 @@ struct CONTENT_DATA {
 
 private:
     std::unique_ptr<QStandardItem> ownedItem;
-    void addFolderFiles(const QString &folder, QStringList &ancestors);
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<CONTENT_DATA>)

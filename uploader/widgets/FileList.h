@@ -2,10 +2,18 @@
 // The upload view's file list: a two-column model (name with a remove
 // button, size) of the current content item's files, shown in a tree view.
 // Each row's column-0 item holds the file's record under ContentDataRole.
+//
+// An item may hold tens of thousands of files, so a row's FileTitleView is
+// made only while the row is on screen or near it: rows that scroll into
+// view get theirs at once, rows far out of view give theirs up. Row 0 keeps
+// its view, because every row is as high as row 0.
 
 #include "ContentData.h"
 
+#include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
+#include <QTimer>
 
 class QStandardItem;
 class QStandardItemModel;
@@ -31,7 +39,25 @@ signals:
     // A row's remove button was pressed; `item` is the row's column-0 item.
     void fireFileDeleteButtonClicked(QStandardItem *item);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Gives the rows on screen, and a few before and after them, their
+    // title views, and takes them from rows further away.
+    void updateTitleViews();
+    void placeTitleViews();
+    void makeTitleView(const QModelIndex &index);
+
     QTreeView *view;
     QStandardItemModel *fileModel;
+    // Column-0 indexes of the rows that have a title view.
+    QList<QPersistentModelIndex> madeRows;
+    // Model changes settle (the view lays its rows out again) before the
+    // title views follow them.
+    QTimer modelChanged;
+    bool updating = false;
+    bool updateAgain = false;
+    // Set while showFiles appends the rows.
+    bool filling = false;
 };
