@@ -60,8 +60,3 @@ QString toEucKrForm(QString text)
     std::free(encoded);
     return result;
 }
-
-QString unreadableReplyMessage()
-{
-    return QStringLiteral("사이트의 응답을 읽을 수 없습니다. 잠시 후 다시 시도해 주세요.");
-}

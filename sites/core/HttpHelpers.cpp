@@ -138,3 +138,8 @@ QString httpPostFormLocal8Bit(QNetworkAccessManager *manager, const QUrl &url, Q
 {
     return postFormBody(manager, url, form, Decoding::Local8Bit);
 }
+
+QString unreadableReplyMessage()
+{
+    return QStringLiteral("사이트의 응답을 읽을 수 없습니다. 잠시 후 다시 시도해 주세요.");
+}
