@@ -7,7 +7,7 @@
 #include "IKxControl.h"
 #include "ScopedWait.h"
 #include "SharedUtilities.h"
-#include "TarvexWireFormat.h"
+#include "SiteReply.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,12 +29,12 @@ bool login(IKxControl &control, const char *secureHostKey, const QUrlQuery &form
            QString &nickname, QString &message)
 {
     const QJsonObject reply =
-        tarvex::parseReply(httpPostForm(control.networkManager(), apiUrl(secureHostKey), form));
-    if (!tarvex::replySucceeded(reply)) {
+        sitewire::parseReply(httpPostForm(control.networkManager(), apiUrl(secureHostKey), form));
+    if (!sitewire::replySucceeded(reply)) {
         readLoginMessage(reply, message);
         return false;
     }
-    nickname = tarvex::stringField(reply, QStringLiteral("nickname")).simplified();
+    nickname = sitewire::stringField(reply, QStringLiteral("nickname")).simplified();
     return true;
 }
 
@@ -42,16 +42,6 @@ bool registerContent(IKxControl &control, QStringList &uploadList,
                      const QSharedPointer<CONTENT_DATA> &content, const char *hostKey)
 {
     uploadList.clear();
-    if (!content)
-        return false;
-    // The files travel only through the upload client: without it the site
-    // would get an item whose files never come.
-    if (!control.initUploadControl()) {
-        qWarning().noquote() << control.siteName() << "registration: the upload client cannot be created";
-        showAlert(QStringLiteral("%1 업로드 클라이언트가 설치되지 않았습니다. 설치후 다시 실행 해주세요.")
-                      .arg(control.siteName()));
-        return false;
-    }
 
     qint64 totalSize = 0;
     for (const QSharedPointer<FILE_DATA> &file : content->files)
@@ -66,17 +56,17 @@ bool registerContent(IKxControl &control, QStringList &uploadList,
         fileList = singleFileEntryFor(totalSize, content->path);
     }
 
-    const QJsonObject reply = tarvex::parseReply(httpPostForm(
+    const QJsonObject reply = sitewire::parseReply(httpPostForm(
         control.networkManager(), apiUrl(hostKey),
         registrationForm(*content, totalSize, isFolder, fileList)));
-    if (!tarvex::replySucceeded(reply)) {
+    if (!sitewire::replySucceeded(reply)) {
         showAlert(refusalMessage(reply));
         return false;
     }
     control.uploadControl()->dynamicCall(
-        UpLoadSignature, QVariant(tarvex::stringField(reply, QStringLiteral("userid"))),
-        QVariant(tarvex::stringField(reply, QStringLiteral("userpw"))), QVariant(QStringLiteral("0")),
-        QVariant(tarvex::stringField(reply, QStringLiteral("bbs_idx"))));
+        UpLoadSignature, QVariant(sitewire::stringField(reply, QStringLiteral("userid"))),
+        QVariant(sitewire::stringField(reply, QStringLiteral("userpw"))), QVariant(QStringLiteral("0")),
+        QVariant(sitewire::stringField(reply, QStringLiteral("bbs_idx"))));
     return true;
 }
 
@@ -104,12 +94,12 @@ QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
     if (options.logReply)
         qDebug().noquote() << QStringLiteral("image upload Result : ") + replyText;
 
-    const QJsonObject reply = tarvex::parseReply(replyText);
-    if (!tarvex::replySucceeded(reply)) {
+    const QJsonObject reply = sitewire::parseReply(replyText);
+    if (!sitewire::replySucceeded(reply)) {
         qWarning().noquote() << site << "image upload failed:" << refusalMessage(reply);
         return QString();
     }
-    const QString fragment = imageFragment(tarvex::stringField(reply, QStringLiteral("image_url")));
+    const QString fragment = imageFragment(sitewire::stringField(reply, QStringLiteral("image_url")));
     if (fragment.isEmpty())
         qWarning().noquote() << site << "image upload: the reply holds no usable image address";
     return fragment;

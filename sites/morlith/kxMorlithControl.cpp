@@ -6,7 +6,7 @@
 #include "ImplementationConfig.h"
 #include "MorlithWireFormat.h"
 #include "SharedUtilities.h"
-#include "TarvexWireFormat.h"
+#include "SiteReply.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -17,7 +17,7 @@ namespace {
 
 QString replyMessage(const QJsonObject &reply)
 {
-    const QString message = tarvex::stringField(reply, QStringLiteral("msg"));
+    const QString message = sitewire::stringField(reply, QStringLiteral("msg"));
     return message.isEmpty() ? unreadableReplyMessage() : message;
 }
 
@@ -69,13 +69,13 @@ bool kxMorlithControl::login(const QString &userId, const QString &password, QSt
     }
     addRawFormValue(form, QStringLiteral("userpw"), password);
 
-    const QJsonObject reply = tarvex::parseReply(httpPostForm(
+    const QJsonObject reply = sitewire::parseReply(httpPostForm(
         networkManager(), morlith::siteUrl(ImplementationConfig::Morlith, "/module/member.php"), form));
-    if (!tarvex::stringField(reply, QStringLiteral("code")).contains(QLatin1Char('1'))) {
+    if (!sitewire::stringField(reply, QStringLiteral("code")).contains(QLatin1Char('1'))) {
         message = replyMessage(reply);
         return false;
     }
-    nickname = tarvex::stringField(reply, QStringLiteral("nickname")).simplified();
+    nickname = sitewire::stringField(reply, QStringLiteral("nickname")).simplified();
     return true;
 }
 
@@ -105,15 +105,8 @@ bool kxMorlithControl::checkColorItem()
 bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
     uploadList.clear();
-    if (!content)
+    if (!content || !uploadClientReady())
         return false;
-    // The files travel only through the upload client: without it the site
-    // would get an item whose files never come.
-    if (!initUploadControl()) {
-        qWarning() << "Morlith registration: the upload client cannot be created";
-        showAlert(QStringLiteral("Morlith 업로드 클라이언트가 설치되지 않았습니다. 설치후 다시 실행 해주세요."));
-        return false;
-    }
 
     if (!content->keywords.isEmpty())
         content->keywords = morlith::normalizedKeywords(content->keywords);
@@ -137,7 +130,7 @@ bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     }
     parts.uploadList = uploadList;
 
-    const QJsonObject reply = tarvex::parseReply(httpPostForm(
+    const QJsonObject reply = sitewire::parseReply(httpPostForm(
         networkManager(), morlith::siteUrl(ImplementationConfig::Morlith, "/module/contents_write.php"),
         morlith::registrationForm(*content, parts)));
     const QJsonValue error = reply.value(QStringLiteral("error"));
@@ -151,8 +144,8 @@ bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     for (const QJsonValue &index : reply.value(QStringLiteral("file_idx")).toArray())
         client->dynamicCall("UpLoadInfo(const QString&)", QVariant(morlith::fileIndexText(index)));
     client->dynamicCall("UpLoadEnd(const QString&, const QString&)",
-                        QVariant(tarvex::stringField(reply, QStringLiteral("userid"))),
-                        QVariant(tarvex::stringField(reply, QStringLiteral("enc_key"))));
+                        QVariant(sitewire::stringField(reply, QStringLiteral("userid"))),
+                        QVariant(sitewire::stringField(reply, QStringLiteral("enc_key"))));
     return true;
 }
 

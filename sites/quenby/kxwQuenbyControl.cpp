@@ -41,7 +41,8 @@ bool kxwQuenbyControl::login(const QString &userId, const QString &password, QSt
 
 bool kxwQuenbyControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
-    return docapi::registerContent(*this, uploadList, content, ImplementationConfig::Quenby);
+    return content && uploadClientReady()
+           && docapi::registerContent(*this, uploadList, content, ImplementationConfig::Quenby);
 }
 
 void kxwQuenbyControl::addUploadFile(const QString &rootPath, const QFileInfo &file)

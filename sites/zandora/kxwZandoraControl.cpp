@@ -49,7 +49,8 @@ bool kxwZandoraControl::login(const QString &userId, const QString &password, QS
 
 bool kxwZandoraControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
-    return docapi::registerContent(*this, uploadList, content, ImplementationConfig::Zandora);
+    return content && uploadClientReady()
+           && docapi::registerContent(*this, uploadList, content, ImplementationConfig::Zandora);
 }
 
 void kxwZandoraControl::addUploadFile(const QString &rootPath, const QFileInfo &file)
