@@ -1,9 +1,7 @@
 // Form bodies and hand-built EUC-KR form values.
-#include "HttpHelpers.h"
+#include "FormEncoding.h"
 
 #include <QTextCodec>
-#include <cstdlib>
-#include <cstring>
 
 QByteArray encodeFormBody(const QUrlQuery &form)
 {
@@ -23,29 +21,24 @@ void addRawFormValue(QUrlQuery &form, const QString &name, const QString &value)
     form.addQueryItem(name, literal);
 }
 
-char *percentEncode(const char *bytes)
+QByteArray percentEncode(const QByteArray &bytes)
 {
-    if (!bytes)
-        return nullptr;
-    const size_t length = std::strlen(bytes);
-    char *out = static_cast<char *>(std::malloc(length * 3 + 1));
-    if (!out)
-        return nullptr;
     static const char hex[] = "0123456789abcdef";
-    char *write = out;
-    for (const char *read = bytes; *read; ++read) {
-        const unsigned char byte = static_cast<unsigned char>(*read);
+    static const QByteArray kept("@./\\-_:");
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
         const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z')
-                           || (byte >= 'a' && byte <= 'z') || std::strchr("@./\\-_:", byte);
+                           || (byte >= 'a' && byte <= 'z') || kept.contains(c);
         if (plain) {
-            *write++ = static_cast<char>(byte);
+            out += c;
         } else {
-            *write++ = '%';
-            *write++ = hex[byte >> 4];
-            *write++ = hex[byte & 0x0f];
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0f];
         }
     }
-    *write = '\0';
     return out;
 }
 
@@ -53,10 +46,5 @@ QString toEucKrForm(QString text)
 {
     QTextCodec *codec = QTextCodec::codecForName("EUC-KR");
     const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
-    char *encoded = percentEncode(bytes.constData());
-    if (!encoded)
-        return QString();
-    const QString result = QString::fromLatin1(encoded);
-    std::free(encoded);
-    return result;
+    return QString::fromLatin1(percentEncode(bytes));
 }

@@ -1,5 +1,6 @@
 #include "HttpHelpers.h"
 
+#include "FormEncoding.h"
 #include "LocalCodePage.h"
 
 #include <QAtomicInt>

@@ -2,6 +2,7 @@
 
 #include "ContentData.h"
 #include "FileDigest.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "SharedSiteRules.h"

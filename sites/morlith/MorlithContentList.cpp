@@ -1,6 +1,7 @@
 // The seller's posted items and the bump-up of one of them.
 #include "kxMorlithControl.h"
 
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "MorlithWireFormat.h"

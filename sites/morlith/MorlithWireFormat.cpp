@@ -1,6 +1,7 @@
 #include "MorlithWireFormat.h"
 
 #include "ContentData.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "SharedSiteRules.h"

@@ -2,6 +2,7 @@
 #include "kxMorlithControl.h"
 
 #include "ContentData.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "MorlithWireFormat.h"

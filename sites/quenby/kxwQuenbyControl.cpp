@@ -2,6 +2,7 @@
 
 #include "DocApiProtocol.h"
 #include "DocApiWireFormat.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 

@@ -1,6 +1,7 @@
 #include "kxwTarvexControl.h"
 
 #include "ContentData.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "ScopedWait.h"
@@ -161,7 +162,7 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
 
     auto file = std::make_unique<QFile>(imagePath);
     if (!file->open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "image upload error" << imagePath << file->errorString();
+        qWarning().noquote() << "Tarvex image upload: cannot read" << imagePath << file->errorString();
         return QString();
     }
     // The reply owns the file: the network layer may read it until the
@@ -170,8 +171,8 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
 
     const QJsonObject reply = sitewire::parseReply(replyText);
     if (!sitewire::replySucceeded(reply)) {
-        qDebug().noquote() << QStringLiteral("image upload error ")
-                                  + sitewire::stringField(reply, QStringLiteral("message"));
+        qWarning().noquote() << "Tarvex image upload failed:"
+                             << sitewire::stringField(reply, QStringLiteral("message"));
         return QString();
     }
     return tarvex::imageFragment(sitewire::stringField(reply, QStringLiteral("file_name")),

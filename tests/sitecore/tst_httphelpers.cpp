@@ -1,6 +1,7 @@
 // The synchronous request helpers against the fake server: what goes on the
 // wire, how replies are decoded, and how waits end.
 #include "FakeHttpServer.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "LocalCodePage.h"
 
@@ -243,16 +244,12 @@ private slots:
     {
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, expected);
-        char *encoded = percentEncode(input.constData());
-        QVERIFY(encoded);
-        const QByteArray result(encoded);
-        std::free(encoded);
-        QCOMPARE(result, expected);
+        QCOMPARE(percentEncode(input), expected);
     }
 
     void percentEncodingOfNothing()
     {
-        QCOMPARE(percentEncode(nullptr), static_cast<char *>(nullptr));
+        QVERIFY(percentEncode(QByteArray()).isEmpty());
         QCOMPARE(toEucKrForm(QStringLiteral("가 A")), QStringLiteral("%b0%a1%20A"));
         QCOMPARE(toEucKrForm(QString()), QString());
     }
