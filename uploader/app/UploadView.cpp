@@ -8,9 +8,11 @@
 #include "Confirmation.h"
 #include "CustomCheckBox.h"
 #include "ExtractSnapshotDialog.h"
+#include "FileDialogPaths.h"
 #include "FileList.h"
 #include "IKxControl.h"
 #include "ImplementationConfig.h"
+#include "ItemDefaults.h"
 #include "SharedUtilities.h"
 #include "SiteDB.h"
 #include "kxControlFactory.h"
@@ -60,15 +62,6 @@ QLabel *makeHeader(const char *name, const QString &text, QWidget *parent)
     return label;
 }
 
-// When a dialog returns two or more paths and the second contains the first,
-// the first is dropped.
-QStringList withoutEnclosingFirst(QStringList paths)
-{
-    if (paths.size() >= 2 && paths.at(1).contains(paths.at(0)))
-        paths.removeFirst();
-    return paths;
-}
-
 // The registration run's local checks: the detail editor's limits.
 bool passesLocalChecks(const CONTENT_DATA &content)
 {
@@ -98,7 +91,9 @@ UploadView::UploadView(QWidget *parent) : QWidget(parent)
                    QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0))
             .toString();
 
-    contentModel = new QStandardItemModel(0, 4);
+    // Made after the form: the page's children go in the order they came, so
+    // the views and the editor that use the models are gone before them.
+    contentModel = new QStandardItemModel(0, 4, this);
     contentModel->setHorizontalHeaderLabels(
         {QStringLiteral("컨텐츠 제목"), QStringLiteral("대분류"), QStringLiteral("소분류"), QStringLiteral("성인")});
     // The editor forgets a row that is being removed before the view reports
@@ -118,7 +113,7 @@ UploadView::UploadView(QWidget *parent) : QWidget(parent)
     connect(contentListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &UploadView::onContentListCurrentRowChanged);
 
-    fileModel = new FileList(fileListView, contentListView);
+    fileModel = new FileList(fileListView, this);
     connect(fileModel, &FileList::fireFileDeleteButtonClicked, this, &UploadView::onFileItemDelete);
 
     connect(openCopyrightListButton, &QPushButton::clicked, this, [] {
@@ -135,12 +130,12 @@ UploadView::UploadView(QWidget *parent) : QWidget(parent)
     connect(contentSetDataBody, &ContentDetailEditor::fireContentDetailEditorSave, this,
             &UploadView::onContentSaved);
     openPayContentListButton->hide();
+    contentSetDataBody->setSiteControl(control());
 }
 
 UploadView::~UploadView()
 {
     registerTimer.stop();
-    delete contentModel;
     QSettings().setValue(QStringLiteral("default_directory"), defaultDirectory);
 }
 
@@ -260,7 +255,7 @@ void UploadView::buildForm()
 void UploadView::setSiteControl(QSharedPointer<IKxControl> control)
 {
     siteControl = std::move(control);
-    contentSetDataBody->setSiteControl(siteControl);
+    contentSetDataBody->setSiteControl(this->control());
 }
 
 void UploadView::setRegisterInterval(int milliseconds)
@@ -335,34 +330,32 @@ void UploadView::dropEvent(QDropEvent *event)
 
 void UploadView::addContent(const QString &path)
 {
-    QSettings settings;
     auto content = QSharedPointer<CONTENT_DATA>::create();
     const QFileInfo info(path);
     const QString name = info.isFile() ? info.completeBaseName() : info.fileName();
-    content->title = settings.value(QStringLiteral("title_header")).toString().simplified() + name
-                     + settings.value(QStringLiteral("title_footer")).toString().simplified();
+    content->title = itemdefaults::TitleHeader.read().simplified() + name
+                     + itemdefaults::TitleFooter.read().simplified();
 
     const QString site = CategoryComboBox::siteName();
-    content->mainCateName = settings.value(QStringLiteral("main_cate"), QStringLiteral("영화")).toString();
+    content->mainCateName = itemdefaults::MainCategory.read();
     SiteDB::instance()->mainCategoryCode(site, content->mainCateName, content->mainCateCode);
-    content->subCateName = settings.value(QStringLiteral("sub_cate"), QStringLiteral("액션")).toString();
+    content->subCateName = itemdefaults::SubCategory.read();
     SiteDB::instance()->subCategoryCode(site, content->mainCateName, content->subCateName,
                                         content->subCateCode);
     if (content->mainCateName == QStringLiteral("성인") || content->subCateName.contains(QStringLiteral("성인")))
         content->adult = true;
     else
-        content->adult = settings.value(QStringLiteral("is_adult"), false).toBool();
-    content->titleBold = settings.value(QStringLiteral("title_bold"), false).toBool();
+        content->adult = itemdefaults::Adult.read();
+    content->titleBold = itemdefaults::TitleBold.read();
 
     content->path = path;
     content->scanFiles();
-    if (settings.value(QStringLiteral("content_header_check"), false).toBool())
-        content->body += settings.value(QStringLiteral("content_header")).toString();
+    if (itemdefaults::BodyHeaderOn.read())
+        content->body += itemdefaults::BodyHeader.read();
 
-    if (settings.value(QStringLiteral("snap_check"), false).toBool()
-        && !content->mainCateName.contains(QStringLiteral("성인"))) {
-        ExtractSnapshotDialog dialog(content, settings.value(QStringLiteral("snap_pre_count"), 3).toInt());
-        dialog.setSiteControl(siteControl);
+    if (itemdefaults::SnapshotOnAdding.read() && !content->mainCateName.contains(QStringLiteral("성인"))) {
+        ExtractSnapshotDialog dialog(content, itemdefaults::SnapshotCount.read());
+        dialog.setSiteControl(control());
         dialog.exec();
         if (!dialog.htmlList.isEmpty())
             content->body += dialog.htmlList.join(QStringLiteral("<br>"));
@@ -588,7 +581,6 @@ bool UploadView::registerNext()
         return false;
     stepRunning = true;
     bool sent = false;
-    QSettings settings;
     for (int row = 0; row < rows && row < contentModel->rowCount(); ++row) {
         ContentTitleView *title = titleViewAt(row);
         if (!title || !title->isChecked())
@@ -601,8 +593,8 @@ bool UploadView::registerNext()
             break;
         }
         const QString bodyBefore = content->body;
-        if (settings.value(QStringLiteral("content_footer_check"), false).toBool())
-            content->body += settings.value(QStringLiteral("content_footer")).toString();
+        if (itemdefaults::BodyFooterOn.read())
+            content->body += itemdefaults::BodyFooter.read();
         if (control()->registerContent(content)) {
             removeContentRow(row);
             sent = true;

@@ -3,7 +3,6 @@
 #include "DeliverableNames.h"
 #include "IKxControl.h"
 #include "SharedUtilities.h"
-#include "kxControlFactory.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QMutex>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -108,7 +108,7 @@ ExtractSnapshotDialog::ExtractSnapshotDialog(QSharedPointer<CONTENT_DATA> conten
     stempFolder = QStringLiteral("%1/%2").arg(dataFolder, QStringLiteral("stemp"));
     prepareFolder(stempFolder, !foldersPrepared);
 
-    connect(&watcher, &QFutureWatcher<void>::finished, this,
+    connect(&watcher, &QFutureWatcher<QVector<QString>>::finished, this,
             &ExtractSnapshotDialog::onSnapshotFinished);
     foldersPrepared = true;
 }
@@ -153,7 +153,7 @@ int ExtractSnapshotDialog::toolTimeoutMs()
 int ExtractSnapshotDialog::exec()
 {
     busy = true;
-    future = QtConcurrent::run(QThreadPool::globalInstance(), [this] { captureWorker(); });
+    future = QtConcurrent::run(QThreadPool::globalInstance(), [this] { return captureWorker(); });
     watcher.setFuture(future);
     return QDialog::exec();
 }
@@ -183,9 +183,8 @@ void ExtractSnapshotDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void ExtractSnapshotDialog::captureWorker()
+QVector<QString> ExtractSnapshotDialog::captureWorker()
 {
-    QMutexLocker lock(&mutex);
     int run = 0;
     {
         QSettings settings;
@@ -197,14 +196,16 @@ void ExtractSnapshotDialog::captureWorker()
     QDir().mkpath(tempFolder);
     QDir().mkpath(outputFolder);
 
+    QVector<QString> frames;
     for (const QSharedPointer<FILE_DATA> &file : qAsConst(content->files)) {
         if (file && isVideoFile(file->path))
-            captureVideo(file->path, outputFolder, tempFolder);
+            captureVideo(file->path, outputFolder, tempFolder, frames);
     }
+    return frames;
 }
 
 void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString &outputFolder,
-                                         const QString &tempFolder)
+                                         const QString &tempFolder, QVector<QString> &frames)
 {
     QProcess tool;
     tool.start(toolProgram(),
@@ -237,11 +238,15 @@ void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString
         QFile::remove(image);
     else
         qWarning().noquote() << "capture tool named a contact sheet outside its run folder:" << image;
+    // A short pause before the frames are taken away, kept from the Windows
+    // hand-over, where a file that an ended process wrote could still be
+    // held (by a virus scanner, say) for a moment.
     QThread::msleep(100);
-    moveFrames(outputFolder, tempFolder);
+    moveFrames(outputFolder, tempFolder, frames);
 }
 
-void ExtractSnapshotDialog::moveFrames(const QString &outputFolder, const QString &tempFolder)
+void ExtractSnapshotDialog::moveFrames(const QString &outputFolder, const QString &tempFolder,
+                                       QVector<QString> &frames)
 {
     const QDir temp(tempFolder);
     if (!temp.exists())
@@ -259,7 +264,7 @@ void ExtractSnapshotDialog::moveFrames(const QString &outputFolder, const QStrin
         // Frames of an earlier video of this item may carry the same name.
         const QString target = output.filePath(freeFileName(output, name));
         if (QFile::rename(entry.filePath(), target))
-            framePaths.append(QDir::fromNativeSeparators(target));
+            frames.append(QDir::fromNativeSeparators(target));
         else
             qWarning().noquote() << "frame not moved:" << entry.filePath() << "->" << target;
     }
@@ -267,11 +272,10 @@ void ExtractSnapshotDialog::moveFrames(const QString &outputFolder, const QStrin
 
 void ExtractSnapshotDialog::onSnapshotFinished()
 {
+    framePaths = watcher.future().resultCount() > 0 ? watcher.result() : QVector<QString>();
     if (!framePaths.isEmpty()) {
-        QSharedPointer<IKxControl> control =
-            siteControl ? siteControl : kxControlFactory::instance()->tarvexControl();
         for (const QString &path : qAsConst(framePaths))
-            htmlList.append(control ? control->uploadImage(path) : QString());
+            htmlList.append(siteControl ? siteControl->uploadImage(path) : QString());
     }
     busy = false;
     accept();

@@ -10,7 +10,6 @@
 #include <QDialog>
 #include <QFuture>
 #include <QFutureWatcher>
-#include <QMutex>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QVector>
@@ -29,8 +28,8 @@ public:
     // Waits for a worker that is still running.
     ~ExtractSnapshotDialog() override;
 
-    // The site control that uploads the frames; the shared Tarvex control
-    // when none was set.
+    // The site control that uploads the frames, given by the opener; with
+    // none, nothing is uploaded and every frame gives an empty fragment.
     void setSiteControl(QSharedPointer<IKxControl> control);
 
     // The capture tool started for every video: the uploader's folder's
@@ -59,10 +58,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void captureWorker();
+    // Runs on the pool thread; the frames it moved reach the GUI thread as
+    // the future's result, read when the watcher reports the end.
+    QVector<QString> captureWorker();
     void captureVideo(const QString &videoPath, const QString &outputFolder,
-                      const QString &tempFolder);
-    void moveFrames(const QString &outputFolder, const QString &tempFolder);
+                      const QString &tempFolder, QVector<QString> &frames);
+    void moveFrames(const QString &outputFolder, const QString &tempFolder, QVector<QString> &frames);
 
     QGridLayout *gridLayout = nullptr;
     QLabel *loadingLabel = nullptr;
@@ -72,10 +73,9 @@ private:
     QString stempFolder;
     QSharedPointer<CONTENT_DATA> content;
     QSharedPointer<IKxControl> siteControl;
-    QFuture<void> future;
-    QFutureWatcher<void> watcher;
-    QMutex mutex;
-    QVector<QString> framePaths;
+    QFuture<QVector<QString>> future;
+    QFutureWatcher<QVector<QString>> watcher;
+    QVector<QString> framePaths; // the worker's result, on the GUI thread
     bool busy = false;
 
     static bool foldersPrepared;

@@ -1,12 +1,12 @@
 #include "ImageUploadDialog.h"
 
 #include "AccessibleText.h"
+#include "FileDialogPaths.h"
 #include "FramelessWindows.h"
 #include "IKxControl.h"
 #include "ImageListView.h"
 #include "SharedUtilities.h"
 #include "VisibleFrameBorder.h"
-#include "kxControlFactory.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -214,9 +214,7 @@ void ImageUploadDialog::onImageAddButtonClicked()
                        QStringLiteral("이미지 파일(*.jpg *.jpeg *.gif *.png)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (dialog.exec() == QDialog::Accepted) {
-        QStringList paths = dialog.selectedFiles();
-        if (paths.size() > 1 && paths.at(1).contains(paths.at(0)))
-            paths.removeFirst();
+        const QStringList paths = withoutEnclosingFirst(dialog.selectedFiles());
         for (const QString &path : qAsConst(paths))
             addImage(path);
         if (!paths.isEmpty())
@@ -232,13 +230,11 @@ void ImageUploadDialog::onImageRegistrationButtonClicked()
     if (uploading)
         return;
     uploading = true;
-    QSharedPointer<IKxControl> control =
-        siteControl ? siteControl : kxControlFactory::instance()->tarvexControl();
     QStringList paths;
     for (int row = 0; row < model->rowCount(); ++row)
         paths << model->item(row)->data(PathRole).toString();
     for (const QString &path : qAsConst(paths))
-        imageHtmlList.append(control ? control->uploadImage(path) : QString());
+        imageHtmlList.append(siteControl ? siteControl->uploadImage(path) : QString());
     model->removeRows(0, model->rowCount());
     uploading = false;
     accept();

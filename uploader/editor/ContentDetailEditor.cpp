@@ -78,8 +78,8 @@ ContentDetailEditor::~ContentDetailEditor()
 void ContentDetailEditor::initEditor()
 {
     QSettings settings;
-    // The bridge object lives as long as the program, like the editor.
-    webObject = new WebObject;
+    // The bridge object is the editor's own: its only channel is the editor's.
+    webObject = new WebObject(this);
     editorbridge::attachEditor(ui->contentEditor, webObject, this);
     ui->extractSnapshotCountSpinBox->setValue(settings.value("snap_count", 3).toInt());
 }
@@ -244,8 +244,7 @@ void ContentDetailEditor::onExtractSnapshot()
         return;
     }
     ExtractSnapshotDialog dialog(record, ui->extractSnapshotCountSpinBox->value(), nullptr);
-    if (siteControl)
-        dialog.setSiteControl(siteControl);
+    dialog.setSiteControl(siteControl);
     dialog.exec();
     if (!dialog.htmlList.isEmpty())
         emit webObject->insertEditorDataChanged(dialog.htmlList.join(QStringLiteral("<br>")));
@@ -254,8 +253,7 @@ void ContentDetailEditor::onExtractSnapshot()
 void ContentDetailEditor::onOpenImageUploadWindow()
 {
     ImageUploadDialog dialog;
-    if (siteControl)
-        dialog.setSiteControl(siteControl);
+    dialog.setSiteControl(siteControl);
     if (dialog.exec() == QDialog::Accepted && !dialog.imageHtmlList.isEmpty())
         emit webObject->insertEditorDataChanged(dialog.imageHtmlList.join(QStringLiteral("<br>")));
 }
