@@ -2,8 +2,9 @@
 // Small helpers of the capture library's network tests.
 
 #include "FakeHttpServer.h"
+#include "TestFiles.h"
 
-#include <QFile>
+using testfiles::writeFile;
 
 // A text reply sent in chunked transfer coding, as the Morlith services answer.
 inline fakehttp::Reply chunkedText(const QByteArray &text)
@@ -11,10 +12,4 @@ inline fakehttp::Reply chunkedText(const QByteArray &text)
     fakehttp::Reply reply = fakehttp::Reply::text(text);
     reply.chunked = true;
     return reply;
-}
-
-inline bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }

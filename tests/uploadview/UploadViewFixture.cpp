@@ -2,9 +2,8 @@
 
 #include "ContentDetailEditor.h"
 #include "ContentTitleView.h"
+#include "EditorPageFixture.h"
 #include "FakeHttpServer.h"
-#include "ImplementationConfig.h"
-#include "StandinRoutes.h"
 #include "UploadView.h"
 
 #include <QCoreApplication>
@@ -30,6 +29,7 @@ namespace {
 fakehttp::Server *server = nullptr;
 QTemporaryDir *data = nullptr;
 StandinContext standin;
+bool started = false;
 } // namespace
 
 QString standinDataDir()
@@ -53,14 +53,10 @@ QString standinOrigin()
     if (!server) {
         server = new fakehttp::Server;
         data = new QTemporaryDir;
-        if (!server->start())
-            return QString();
-        standin.origin = server->origin();
         standin.dataDir = data->path();
-        registerStandinRoutes(*server, standin);
-        ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server->origin());
+        started = editorpage::startSite(*server, standin);
     }
-    return server->origin();
+    return started ? server->origin() : QString();
 }
 
 void clearSettings()

@@ -5,6 +5,7 @@
 #include "ContentDetailEditor.h"
 #include "ContentTitleView.h"
 #include "DialogAnswerer.h"
+#include "EditorPageFixture.h"
 #include "RecordingSiteControl.h"
 #include "UploadView.h"
 #include "UploadViewFixture.h"
@@ -327,12 +328,7 @@ private slots:
         QVERIFY(waitForEditorText(*view, QStringLiteral("옛 설명")));
         emit editor(*view)->editorObject()->editorDataChanged(QStringLiteral("<p>새 설명</p>"));
         QVERIFY(waitForEditorText(*view, QStringLiteral("새 설명")));
-        view->findChild<QWebEngineView *>(QStringLiteral("contentEditor"))
-            ->page()
-            ->runJavaScript(QStringLiteral(
-                "var quickAnswer = getEditorData;"
-                "getEditorData = function () { var until = Date.now() + 600;"
-                " while (Date.now() < until) {} return quickAnswer(); };"));
+        editorpage::slowDownAnswers(view->findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page(), 600);
         bool pressedWhileSaving = false;
         QTimer::singleShot(150, view.get(), [&] {
             pressedWhileSaving = editor(*view)->isSaving();

@@ -6,6 +6,7 @@
 #include "ContentDetailEditor.h"
 #include "ContentTitleView.h"
 #include "CustomCheckBox.h"
+#include "EditorPageFixture.h"
 #include "ExtractSnapshotDialog.h"
 #include "FileTitleView.h"
 #include "FileTree.h"
@@ -38,7 +39,7 @@ private:
 
     QString makeFile(const QString &relative, const QByteArray &content = "x")
     {
-        return writeFile(work.path(), relative, content);
+        return writeTreeFile(work.path(), relative, content);
     }
     static CategoryComboBox *box(UploadView &view, int row, int column)
     {
@@ -338,11 +339,7 @@ private slots:
             view.addContent(work.filePath(QStringLiteral("waiting/%1 항목 폴더입니다").arg(QString::fromUtf8(folder))));
         QVERIFY(waitForEditorText(view, QStringLiteral("첫 설명")));
         // The page takes a while to answer the save of the first row.
-        auto *page = view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page();
-        page->runJavaScript(QStringLiteral(
-            "var quickAnswer = getEditorData;"
-            "getEditorData = function () { var until = Date.now() + 600;"
-            " while (Date.now() < until) {} return quickAnswer(); };"));
+        editorpage::slowDownAnswers(view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page(), 600);
         QTimer::singleShot(150, &view, [&] { list(view)->setCurrentIndex(view.contents()->index(2, 0)); });
         list(view)->setCurrentIndex(view.contents()->index(1, 0));
         QCOMPARE(list(view)->currentIndex().row(), 2);
@@ -367,10 +364,7 @@ private slots:
         QVERIFY(waitForEditorText(view, QStringLiteral("첫 설명")));
         auto *files = view.findChild<QTreeView *>(QStringLiteral("fileListView"));
         QCOMPARE(files->model()->rowCount(), 1);
-        view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page()->runJavaScript(QStringLiteral(
-            "var quickAnswer = getEditorData;"
-            "getEditorData = function () { var until = Date.now() + 600;"
-            " while (Date.now() < until) {} return quickAnswer(); };"));
+        editorpage::slowDownAnswers(view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page(), 600);
         bool pressedWhileSaving = false;
         QTimer::singleShot(150, &view, [&] {
             pressedWhileSaving = editor(view)->isSaving();
