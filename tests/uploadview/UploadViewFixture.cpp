@@ -80,6 +80,18 @@ void settle(UploadView &view)
 {
     QCoreApplication::processEvents();
     QTest::qWait(1);
+    // The run's save asks the editor page for the open item, so the page is
+    // ready and shows that item first, as it is for a user who presses the
+    // register button.
+    const QSharedPointer<CONTENT_DATA> open =
+        editor(view)->currentItem() ? contentFromVariant(editor(view)->currentItem()->data(ContentDataRole))
+                                    : QSharedPointer<CONTENT_DATA>();
+    if (open)
+        QVERIFY(waitForEditorText(view, open->body.trimmed()));
+}
+
+void closeEditor(UploadView &view)
+{
     editor(view)->setItem(nullptr);
 }
 
@@ -93,15 +105,19 @@ bool waitForEditorText(UploadView &view, const QString &text, int timeoutMs)
     while (clock.elapsed() < timeoutMs) {
         QString html;
         bool answered = false;
+        bool ready = false;
+        // Nothing counts before the page holds its channel object.
         page->page()->runJavaScript(
-            QStringLiteral("typeof getEditorData === 'function' ? String(getEditorData()) : ''"),
+            QStringLiteral("typeof getEditorData === 'function' && typeof webObj === 'object' && webObj !== null"
+                           " ? String(getEditorData()) : null"),
             [&](const QVariant &result) {
+                ready = result.type() == QVariant::String;
                 html = result.toString();
                 answered = true;
             });
         for (int i = 0; i < 500 && !answered; ++i)
             QTest::qWait(10);
-        if (html.contains(text))
+        if (ready && html.contains(text))
             return true;
         QTest::qWait(100);
     }

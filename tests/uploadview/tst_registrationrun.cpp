@@ -81,12 +81,13 @@ private slots:
         runToEnd(*view);
         QVERIFY(control->registered.isEmpty());
         QVERIFY(view->isEnabled());
-        QTest::qWait(400);
         QCOMPARE(answerer.answeredCount(), 0);
     }
 
     // The first checked item fails a local check: it is unchecked, nothing
-    // is sent, nothing is shown and no run starts.
+    // is sent, nothing is shown and no run starts. The run's own checks
+    // alone, so the item is closed in the editor first: open, the editor's
+    // save would check it before the run and say why (the editor's tests).
     void localChecksOfTheFirstItem_data()
     {
         QTest::addColumn<QString>("title");
@@ -109,6 +110,7 @@ private slots:
         QFETCH(bool, passes);
         auto view = newView();
         addItem(*view, title, body);
+        closeEditor(*view);
         dialogsupport::DialogAnswerer answerer;
         answerer.pressButton("positiveButton");
         runToEnd(*view);

@@ -72,18 +72,20 @@ private slots:
     {
         QTest::addColumn<QString>("relative");
         QTest::addColumn<bool>("isFolder");
+        QTest::addColumn<bool>("onDisk");
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("footer");
         QTest::addColumn<QString>("title");
-        QTest::newRow("file loses its last suffix") << "v/my.movie.mp4" << false << " [HD] " << "" << "[HD]my.movie";
-        QTest::newRow("folder keeps its name") << "v/Season 1" << true << "" << "" << "Season 1";
-        QTest::newRow("folder with a dot") << "v/show.2020" << true << "" << "  끝  말 " << "show.2020끝 말";
-        QTest::newRow("path that names nothing") << "v/gone.mkv" << false << "" << "" << "gone.mkv";
+        QTest::newRow("file loses its last suffix") << "v/my.movie.mp4" << false << true << " [HD] " << "" << "[HD]my.movie";
+        QTest::newRow("folder keeps its name") << "v/Season 1" << true << true << "" << "" << "Season 1";
+        QTest::newRow("folder with a dot") << "v/show.2020" << true << true << "" << "  끝  말 " << "show.2020끝 말";
+        QTest::newRow("path that names nothing") << "v/gone.mkv" << false << false << "" << "" << "gone.mkv";
     }
     void titleFromSettingsAndName()
     {
         QFETCH(QString, relative);
         QFETCH(bool, isFolder);
+        QFETCH(bool, onDisk);
         QFETCH(QString, header);
         QFETCH(QString, footer);
         QSettings().setValue("title_header", header);
@@ -91,7 +93,7 @@ private slots:
         QString path = work.filePath(relative);
         if (isFolder)
             QDir().mkpath(path);
-        else if (QString(QTest::currentDataTag()) != "path that names nothing")
+        else if (onDisk)
             path = makeFile(relative);
         UploadView view;
         view.addContent(path);
@@ -181,7 +183,7 @@ private slots:
         QTRY_COMPARE(list(view)->currentIndex().row(), 0);
         QTRY_COMPARE(editor(view)->currentItem(), view.contents()->item(0));
         view.addContent(makeFile("current/two.mp4"));
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
         QCOMPARE(list(view)->currentIndex().row(), 0);
     }
 
