@@ -3,13 +3,13 @@
 #include "DeliverableNames.h"
 #include "IKxControl.h"
 #include "SharedUtilities.h"
+#include "ui_ExtractSnapshotDialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -78,24 +78,16 @@ ExtractSnapshotDialog::ExtractSnapshotDialog(QSharedPointer<CONTENT_DATA> conten
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), snapCount(count),
       content(std::move(content))
 {
-    setObjectName(QStringLiteral("ExtractSnapshotDialog"));
-    setWindowTitle(QStringLiteral("ExtractSnapshotDialog"));
-    setAccessibleName(QStringLiteral("이미지 추출 중"));
-    resize(94, 76);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setMaximumSize(94, 94);
-    gridLayout = new QGridLayout(this);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    loadingLabel = new QLabel(this);
-    loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
-    loadingLabel->setMaximumSize(16, 16);
-    loadingLabel->setAccessibleName(QStringLiteral("이미지 추출 중"));
-    gridLayout->addWidget(loadingLabel, 0, 0, 1, 1);
+    // The form's parts are kept in the dialog's members; the Ui object only
+    // builds them.
+    Ui::ExtractSnapshotDialog form;
+    form.setupUi(this);
+    gridLayout = form.gridLayout;
+    loadingLabel = form.loadingLabel;
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
 
     movie = new QMovie(QStringLiteral(":/images/ajax-loader.gif"), QByteArray(), loadingLabel);
-    loadingLabel->setFixedSize(36, 36);
     loadingLabel->setMovie(movie);
     movie->start();
 
@@ -108,7 +100,7 @@ ExtractSnapshotDialog::ExtractSnapshotDialog(QSharedPointer<CONTENT_DATA> conten
     stempFolder = QStringLiteral("%1/%2").arg(dataFolder, QStringLiteral("stemp"));
     prepareFolder(stempFolder, !foldersPrepared);
 
-    connect(&watcher, &QFutureWatcher<QVector<QString>>::finished, this,
+    connect(&watcher, &QFutureWatcher<void>::finished, this,
             &ExtractSnapshotDialog::onSnapshotFinished);
     foldersPrepared = true;
 }
@@ -153,7 +145,7 @@ int ExtractSnapshotDialog::toolTimeoutMs()
 int ExtractSnapshotDialog::exec()
 {
     busy = true;
-    future = QtConcurrent::run(QThreadPool::globalInstance(), [this] { return captureWorker(); });
+    future = QtConcurrent::run(QThreadPool::globalInstance(), [this] { captureWorker(); });
     watcher.setFuture(future);
     return QDialog::exec();
 }
@@ -183,8 +175,9 @@ void ExtractSnapshotDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-QVector<QString> ExtractSnapshotDialog::captureWorker()
+void ExtractSnapshotDialog::captureWorker()
 {
+    QMutexLocker lock(&mutex);
     int run = 0;
     {
         QSettings settings;
@@ -196,16 +189,14 @@ QVector<QString> ExtractSnapshotDialog::captureWorker()
     QDir().mkpath(tempFolder);
     QDir().mkpath(outputFolder);
 
-    QVector<QString> frames;
     for (const QSharedPointer<FILE_DATA> &file : qAsConst(content->files)) {
         if (file && isVideoFile(file->path))
-            captureVideo(file->path, outputFolder, tempFolder, frames);
+            captureVideo(file->path, outputFolder, tempFolder);
     }
-    return frames;
 }
 
 void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString &outputFolder,
-                                         const QString &tempFolder, QVector<QString> &frames)
+                                         const QString &tempFolder)
 {
     QProcess tool;
     tool.start(toolProgram(),
@@ -242,11 +233,10 @@ void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString
     // hand-over, where a file that an ended process wrote could still be
     // held (by a virus scanner, say) for a moment.
     QThread::msleep(100);
-    moveFrames(outputFolder, tempFolder, frames);
+    moveFrames(outputFolder, tempFolder);
 }
 
-void ExtractSnapshotDialog::moveFrames(const QString &outputFolder, const QString &tempFolder,
-                                       QVector<QString> &frames)
+void ExtractSnapshotDialog::moveFrames(const QString &outputFolder, const QString &tempFolder)
 {
     const QDir temp(tempFolder);
     if (!temp.exists())
@@ -264,7 +254,7 @@ void ExtractSnapshotDialog::moveFrames(const QString &outputFolder, const QStrin
         // Frames of an earlier video of this item may carry the same name.
         const QString target = output.filePath(freeFileName(output, name));
         if (QFile::rename(entry.filePath(), target))
-            frames.append(QDir::fromNativeSeparators(target));
+            framePaths.append(QDir::fromNativeSeparators(target));
         else
             qWarning().noquote() << "frame not moved:" << entry.filePath() << "->" << target;
     }
@@ -272,7 +262,6 @@ void ExtractSnapshotDialog::moveFrames(const QString &outputFolder, const QStrin
 
 void ExtractSnapshotDialog::onSnapshotFinished()
 {
-    framePaths = watcher.future().resultCount() > 0 ? watcher.result() : QVector<QString>();
     if (!framePaths.isEmpty()) {
         for (const QString &path : qAsConst(framePaths))
             htmlList.append(siteControl ? siteControl->uploadImage(path) : QString());

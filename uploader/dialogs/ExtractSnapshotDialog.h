@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QVector>
@@ -58,12 +59,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Runs on the pool thread; the frames it moved reach the GUI thread as
-    // the future's result, read when the watcher reports the end.
-    QVector<QString> captureWorker();
+    void captureWorker();
     void captureVideo(const QString &videoPath, const QString &outputFolder,
-                      const QString &tempFolder, QVector<QString> &frames);
-    void moveFrames(const QString &outputFolder, const QString &tempFolder, QVector<QString> &frames);
+                      const QString &tempFolder);
+    void moveFrames(const QString &outputFolder, const QString &tempFolder);
 
     QGridLayout *gridLayout = nullptr;
     QLabel *loadingLabel = nullptr;
@@ -73,9 +72,13 @@ private:
     QString stempFolder;
     QSharedPointer<CONTENT_DATA> content;
     QSharedPointer<IKxControl> siteControl;
-    QFuture<QVector<QString>> future;
-    QFutureWatcher<QVector<QString>> watcher;
-    QVector<QString> framePaths; // the worker's result, on the GUI thread
+    QFuture<void> future;
+    QFutureWatcher<void> watcher;
+    // Held by the worker for its whole run. The GUI thread reads framePaths
+    // only in onSnapshotFinished, which the watcher's finished signal calls
+    // after the worker has ended: that signal is the hand-over.
+    QMutex mutex;
+    QVector<QString> framePaths;
     bool busy = false;
 
     static bool foldersPrepared;
