@@ -158,8 +158,10 @@ private slots:
         // Both pictures were fetched, so their error handlers had their turn.
         QTRY_VERIFY(!server.requestsTo("/html/contents/x").isEmpty() && !server.requestsTo("/html/contents/y").isEmpty());
         QTest::qWait(500);
+        // Only the pictures, and the icon the web engine asks for by itself.
+        const QList<QByteArray> allowed{"/html/contents/x", "/html/contents/y", "/favicon.ico"};
         for (const fakehttp::Request &request : server.requests())
-            QVERIFY2(request.method == "GET" && (request.path == "/html/contents/x" || request.path == "/html/contents/y"),
+            QVERIFY2(request.method == "GET" && allowed.contains(request.path),
                      (request.method + ' ' + request.target).constData());
         QVERIFY(editor.editorObject()->getEditorData().isEmpty());
         QCOMPARE(editorHtml(editorView(editor)), cleaned);
