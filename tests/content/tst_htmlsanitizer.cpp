@@ -166,6 +166,28 @@ private slots:
         QCOMPARE(clean(text), text);
     }
 
+    // Random soups of markup pieces: what comes out is a fixed point of the
+    // cleaning (nothing in it would be dropped, moved or escaped again), so
+    // no written form is read back as something else.
+    void randomMarkupCleansToAFixedPoint()
+    {
+        const QStringList pieces{
+            "<", ">", "/", "\"", "'", "=", " ", "&", "#", ";", "&#x6A;", "&lt;", "<!--", "-->", "<![CDATA[", "]]>",
+            "script", "svg", "math", "img", "a", "p", "b", "table", "tr", "td", "style", "noscript", "textarea",
+            "iframe", "template", "select", "option", "src", "href", "onerror", "title", "javascript:", "http://x/",
+            "url(", ")", "color:red", "\\", "\t", "\n", "x", "가", QString(QChar(0x00a0)), "mglyph", "mtext",
+            "foreignObject", "font", "face", "xmp", "plaintext", "form", "input", "li", "!", "?", "html", "body"};
+        quint32 state = 20261229;
+        const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+        for (int round = 0; round < 20000; ++round) {
+            QString html;
+            for (int count = (next() >> 8) % 40; count > 0; --count)
+                html += pieces.at(int((next() >> 8) % quint32(pieces.size())));
+            const QString once = clean(html);
+            QVERIFY2(clean(once) == once, qPrintable(html + QStringLiteral(" -> ") + once));
+        }
+    }
+
     // The parser's work grows with the square of the nesting: past the bound
     // the text is not parsed but escaped, and deep nesting below it is
     // cleaned at once without running out of stack.
