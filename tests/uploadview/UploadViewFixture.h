@@ -9,6 +9,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QTest>
+#include <functional>
 
 class ContentDetailEditor;
 class ContentTitleView;
@@ -44,6 +45,9 @@ void closeEditor(UploadView &view);
 // Waits until the detail editor's page holds its channel object and `text`
 // in its HTML.
 bool waitForEditorText(UploadView &view, const QString &text, int timeoutMs = 20000);
+// The same with a test of the page's HTML.
+bool waitForEditorPage(UploadView &view, const std::function<bool(const QString &)> &accepts,
+                       int timeoutMs = 20000);
 // Titles of the rows, in order, and which rows are checked.
 QStringList titles(UploadView &view);
 QList<bool> checks(UploadView &view);

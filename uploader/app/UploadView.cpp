@@ -10,6 +10,7 @@
 #include "ExtractSnapshotDialog.h"
 #include "FileDialogPaths.h"
 #include "FileList.h"
+#include "HtmlSanitizer.h"
 #include "IKxControl.h"
 #include "ImplementationConfig.h"
 #include "ItemDefaults.h"
@@ -477,6 +478,10 @@ bool UploadView::registerNext()
         const QString bodyBefore = content->body;
         if (itemdefaults::BodyFooterOn.read())
             content->body += itemdefaults::BodyFooter.read();
+        // What goes to the site is cleaned as a whole: the pieces joined here
+        // (description, header, footer, pictures, the editor's HTML) came
+        // from outside or through a page, and one could complete another.
+        content->body = htmlsanitizer::clean(content->body);
         if (control()->registerContent(content)) {
             removeContentRow(row);
             sent = true;

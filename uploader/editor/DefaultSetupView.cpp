@@ -130,7 +130,7 @@ void DefaultSetupView::onVisible()
 void DefaultSetupView::refillEditor(WebObject *object, const TextSetting &stored)
 {
     refilled = true;
-    emit object->editorDataChanged(stored.read());
+    object->replaceContent(stored.read());
 }
 
 void DefaultSetupView::onEditorAttached(WebObject *object, const TextSetting &stored)
@@ -138,7 +138,7 @@ void DefaultSetupView::onEditorAttached(WebObject *object, const TextSetting &st
     // A refill sent before this page took its channel object never reached
     // it; an empty editor saved later would wipe the stored HTML.
     if (refilled)
-        emit object->editorDataChanged(stored.read());
+        object->replaceContent(stored.read());
 }
 
 void DefaultSetupView::onButtonContentDefaultCateAndTitleSaveClicked()
@@ -196,7 +196,7 @@ void DefaultSetupView::insertUploadedImages(WebObject *object)
     ImageUploadDialog dialog;
     dialog.setSiteControl(siteControl);
     if (dialog.exec() == QDialog::Accepted && !dialog.imageHtmlList.isEmpty())
-        emit object->insertEditorDataChanged(dialog.imageHtmlList.join(QStringLiteral("<br>")));
+        object->insertContent(dialog.imageHtmlList.join(QStringLiteral("<br>")));
 }
 
 void DefaultSetupView::onOpenContentHeaderImageUpload()
