@@ -67,8 +67,9 @@ UploadView::UploadView(QWidget *parent) : QWidget(parent)
                    QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0))
             .toString();
 
-    // Made after the form: the page's children go in the order they came, so
-    // the views and the editor that use the models are gone before them.
+    // The page owns the content model. Made after the form: the page's
+    // children go in the order they came, so the view and the editor that use
+    // the model are gone before it.
     contentModel = new QStandardItemModel(0, 4, this);
     contentModel->setHorizontalHeaderLabels(
         {QStringLiteral("컨텐츠 제목"), QStringLiteral("대분류"), QStringLiteral("소분류"), QStringLiteral("성인")});
@@ -89,7 +90,10 @@ UploadView::UploadView(QWidget *parent) : QWidget(parent)
     connect(contentListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &UploadView::onContentListCurrentRowChanged);
 
-    fileModel = new FileList(fileListView, this);
+    // The file model's Qt parent is the content list view whose current row it
+    // details; it goes before fileListView (a later child of the same frame),
+    // which then simply drops it.
+    fileModel = new FileList(fileListView, contentListView);
     connect(fileModel, &FileList::fireFileDeleteButtonClicked, this, &UploadView::onFileItemDelete);
 
     connect(openCopyrightListButton, &QPushButton::clicked, this, [] {
