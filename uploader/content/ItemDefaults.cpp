@@ -7,6 +7,11 @@ QString TextSetting::read() const
     return QSettings().value(QLatin1String(key), QString::fromUtf8(fallback)).toString();
 }
 
+QString TextSetting::stored() const
+{
+    return QSettings().value(QLatin1String(key)).toString();
+}
+
 void TextSetting::write(const QString &value) const
 {
     QSettings().setValue(QLatin1String(key), value);

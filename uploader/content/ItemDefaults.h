@@ -9,6 +9,8 @@ struct TextSetting {
     const char *key;
     const char *fallback; // UTF-8
     QString read() const;
+    // The value as stored, empty while nothing is.
+    QString stored() const;
     void write(const QString &value) const;
 };
 

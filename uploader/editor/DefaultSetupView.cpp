@@ -71,9 +71,10 @@ void DefaultSetupView::loadSettings()
     ui->defaultSubCateComboBox->view()->setItemDelegate(
         new TextMarginDelegate(ui->defaultSubCateComboBox, 15, 0));
 
-    ui->defaultMainCateComboBox->reloadMainCategories(itemdefaults::MainCategory.read());
+    // Nothing stored selects the first category, not the new items' default.
+    ui->defaultMainCateComboBox->reloadMainCategories(itemdefaults::MainCategory.stored());
     ui->defaultSubCateComboBox->reloadSubCategories(ui->defaultMainCateComboBox->currentText(),
-                                                    itemdefaults::SubCategory.read());
+                                                    itemdefaults::SubCategory.stored());
 
     ui->checkBoxDefaultAdult->setChecked(itemdefaults::Adult.read());
     ui->lineEditDefaultTitleHeader->setText(itemdefaults::TitleHeader.read().simplified());
