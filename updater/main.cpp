@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
 #endif
 
     // Without the rights to change the installation, the elevated run does it.
-    if (restartedThroughElevation(app.arguments().mid(1)))
+    if (restartedThroughElevation())
         return 0;
 
     const UpdaterCommandLine commandLine = parseUpdaterCommandLine(app.arguments().mid(1));

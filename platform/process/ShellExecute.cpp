@@ -4,7 +4,6 @@
 #include "Elevation.h"
 
 #include <QCoreApplication>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>

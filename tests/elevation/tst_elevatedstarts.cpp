@@ -264,7 +264,7 @@ QJsonObject manifestEntry(const QString &name, const QByteArray &content)
 // Arguments that a start must hand on exactly as they are.
 const QStringList AwkwardArguments{QStringLiteral("a b"), QStringLiteral("say \"hi\""),
                                    QStringLiteral("back\\slash\\"), QStringLiteral("a\\\"b"), QStringLiteral("-x"),
-                                   QStringLiteral("--version")};
+                                   QStringLiteral("--version"), QString(), QStringLiteral("한글 값")};
 
 #define VERIFY_OUTPUT(condition, output) QVERIFY2(condition, (output).constData())
 
