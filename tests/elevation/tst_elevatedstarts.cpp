@@ -86,9 +86,9 @@ public:
             // prompt (here a moment later), not init.
             "sleep 0.3\n"
             "parent=$(awk '{print $4}' /proc/$$/stat)\n"
-            "readlink \"/proc/$parent/exe\" > \"$records/parent.$$\"\n"
             // ... holding none of the caller's files (its lock, its sockets).
-            "ls /proc/$parent/fd | tr '\\n' ' ' > \"$records/parentfds.$$\"\n"
+            "{ readlink \"/proc/$parent/exe\"; ls /proc/$parent/fd | tr '\\n' ' '; } > \"$records/parent.$$.part\" "
+            "&& mv \"$records/parent.$$.part\" \"$records/parent.$$\"\n"
             "case \"$(cat " + shellQuoted(path("answer")) + ")\" in\n"
             "decline) exit 126 ;;\n"
             "run) printf '%s\\0' \"$@\" > \"$records/handover.$$.part\" && mv \"$records/handover.$$.part\" "
@@ -133,20 +133,17 @@ public:
     // The argument lists the elevation program was given, one per start.
     QList<QStringList> elevations() const { return argumentRecords("elevation.*"); }
     QList<QStringList> handovers() const { return argumentRecords("handover.*"); }
-    // The program of the elevation program's parent, one per start.
-    QStringList elevationParents() const
+    // The elevation program's parent, one per start: its program, and the
+    // descriptors it holds as "0 1 2".
+    QList<QStringList> elevationParents() const
     {
-        QStringList list;
-        for (const QByteArray &record : recordsNamed("parent.*"))
-            list << QString::fromUtf8(record.trimmed());
-        return list;
-    }
-    // The descriptors that parent holds, as "0 1 2".
-    QStringList elevationParentDescriptors() const
-    {
-        QStringList list;
-        for (const QByteArray &record : recordsNamed("parentfds.*"))
-            list << QString::fromUtf8(record.trimmed());
+        QList<QStringList> list;
+        for (const QByteArray &record : recordsNamed("parent.*")) {
+            QStringList lines;
+            for (const QByteArray &line : record.split('\n'))
+                lines << QString::fromUtf8(line.trimmed());
+            list << lines;
+        }
         return list;
     }
 
@@ -386,8 +383,8 @@ void ElevatedStartsTest::callersStartTheUpdaterAndInstallerThroughTheElevationPr
             QCOMPARE(handed.value(0), expectedProgram);
         QCOMPARE(handed.mid(1), startedArguments);
         // The caller has ended; its waiting copy is the parent.
-        QTRY_COMPARE_WITH_TIMEOUT(workspace->elevationParents(), QStringList{workspace->install(caller)}, 10000);
-        QCOMPARE(workspace->elevationParentDescriptors(), QStringList{"0 1 2"});
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->elevationParents().size(), 1, 10000);
+        QCOMPARE(workspace->elevationParents().first(), (QStringList{workspace->install(caller), "0 1 2"}));
         QVERIFY(workspace->ran(started).isEmpty());
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!workspace->ran(started).isEmpty(), 10000);
