@@ -402,10 +402,12 @@ void ElevatedStartsTest::updateOfARootOwnedInstallationRestartsTheCaller_data()
     QTest::addColumn<QString>("callerUid");
     QTest::addColumn<QStringList>("callerArguments");
 
-    // The uploader returns at the user's rights, the handler at the updater's.
+    // Both return at the user's rights: a handler as root would handle the
+    // web page's link with root's upload client and settings.
     QTest::newRow("uploader") << QStringList{"/APP"} << "Tarvexio" << QString::number(NobodyUid)
                               << QStringList{"version", "105"};
-    QTest::newRow("handler") << (QStringList{"/WEB"} + AwkwardArguments) << "Drovik" << "0" << AwkwardArguments;
+    QTest::newRow("handler") << (QStringList{"/WEB"} + AwkwardArguments) << "Drovik" << QString::number(NobodyUid)
+                             << AwkwardArguments;
 }
 
 void ElevatedStartsTest::updateOfARootOwnedInstallationRestartsTheCaller()
