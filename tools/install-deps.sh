@@ -15,6 +15,8 @@ packages=(
   fonts-nanum fonts-liberation2 fonts-noto-cjk
   # network and crypto
   libcurl4-openssl-dev libssl-dev openssl
+  # HTML5 parser that cleans outside HTML
+  libgumbo-dev
   # the desktop launcher that tests a URL-scheme registration (gio)
   libglib2.0-bin
   # headless GUI runs and screenshots, with a window manager as a desktop has
