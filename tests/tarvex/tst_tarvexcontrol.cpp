@@ -9,6 +9,7 @@
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "PromptCloseServer.h"
+#include "SiteControlFixtures.h"
 #include "TestFiles.h"
 #include "UploadClientHost.h"
 #include "kxwTarvexControl.h"
@@ -35,10 +36,6 @@ const QByteArray Registered =
     "{\"status\":\"200\",\"userid\":\"seller7\",\"userpw\":\"ticket-x\",\"cate1\":\"C10\",\"bbs_idx\":\"4711\"}";
 
 using testfiles::md5;
-QString backslashed(QString path)
-{
-    return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-}
 } // namespace
 
 class TarvexControlTest : public QObject {
@@ -317,6 +314,40 @@ private slots:
         control->uploadItem(QStringLiteral("u"), QStringLiteral("p"), QString(), QStringLiteral("marker"));
         QTRY_COMPARE(recordedCalls().size(), 1);
         QCOMPARE(recordedCalls().first().value("arguments").toArray().at(3).toString(), QStringLiteral("marker"));
+    }
+
+    // A path with a separator of the file list would let the site read
+    // entries the user never chose: the item is refused before anything is
+    // sent, the alert names the file, and the next item goes through.
+    void pathsTheFileListCannotCarryAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("itemPath");
+        QTest::addColumn<QString>("namedPath");
+        for (const UnlistableItem &row : unlistableItems())
+            QTest::newRow(row.tag) << row.files << row.itemPath << row.namedPath;
+    }
+    void pathsTheFileListCannotCarryAreRefused()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, itemPath);
+        QFETCH(QString, namedPath);
+        QTemporaryDir items;
+        for (const QString &file : files)
+            writeItemFile(items.filePath(file), "x");
+        auto control = newControl();
+        server.route("POST", RegisterPath, fakehttp::Reply::json(Registered));
+        dialogsupport::DialogAnswerer answerer;
+        answerer.pressButton(QStringLiteral("positiveButton"));
+
+        QVERIFY(!control->registerContent(item(items.filePath(itemPath))));
+        QCOMPARE(server.requestCount(), 0);
+        QCOMPARE(answerer.messages().size(), 1);
+        QVERIFY2(answerer.messages().first().contains(items.filePath(namedPath)), qPrintable(answerer.messages().first()));
+
+        QVERIFY(control->registerContent(item(write(QStringLiteral("after/ok.mp4"), "ok"))));
+        QCOMPARE(server.requestsTo(RegisterPath).size(), 1);
+        QTRY_COMPARE(recordedCalls().size(), 1);
     }
 
     // Without an upload client nothing is registered on the site.
