@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -208,6 +209,36 @@ private slots:
         QVERIFY(control->registerContent(item(write(QStringLiteral("lf/one.mp4"), "1"))));
         QCOMPARE(server.requestsTo(RegisterPath).last().formValue(QStringLiteral("cash_base")),
                  QStringLiteral("700"));
+    }
+
+    // A login reply without end is broken off at the bound and shown as
+    // unreadable; a watchdog ends the wait where nothing would.
+    void endlessLoginReplyIsUnreadable()
+    {
+        auto control = newControl();
+        ImplementationConfig::instance().setValue(QStringLiteral("network/max_reply_bytes"), QStringLiteral("65536"));
+        fakehttp::Reply endless = fakehttp::Reply::json("{\"status\":\"500\",\"message\":\"site text\"}");
+        endless.endlessBody = true;
+        endless.chunked = true;
+        endless.bytesPerSecond = 4 * 1024 * 1024;
+        server.route("POST", LoginPath, endless);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&control] {
+            for (QNetworkReply *reply : control->networkManager()->findChildren<QNetworkReply *>())
+                reply->abort();
+        });
+        watchdog.start(3000);
+
+        QString nickname, message;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("broken off: longer than 65536 bytes"));
+        const bool loggedIn = control->login(QStringLiteral("seller"), QStringLiteral("pw"), nickname, message);
+        const bool stoppedByWatchdog = !watchdog.isActive();
+        ImplementationConfig::instance().setValue(QStringLiteral("network/max_reply_bytes"),
+                                                  QString::number(ImplementationConfig::DefaultMaxReplyBytes));
+        QVERIFY(!loggedIn);
+        QVERIFY(!stoppedByWatchdog);
+        QCOMPARE(message, unreadableReplyMessage());
     }
 
     // A folder item: the 22 fields in order, the folder entry followed by
