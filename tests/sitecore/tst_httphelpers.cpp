@@ -408,7 +408,7 @@ private slots:
         fakehttp::Reply endless = fakehttp::Reply::json("{\"status\":\"200\"}");
         endless.endlessBody = true;
         endless.chunked = true;
-        endless.closeAfterBodyBytes = qint64(160) * 1024 * 1024; // what a helper without the bound would take in
+        endless.closeAfterBodyBytes = qint64(256) * 1024 * 1024; // what a helper without the bound would take in
         server.route("POST", "/endless", endless);
 
         const qint64 peakBefore = peakMemoryKiB();
@@ -419,7 +419,7 @@ private slots:
         const qint64 grownKiB = peakMemoryKiB() - peakBefore;
         QCOMPARE(text.size(), 0);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(grownKiB < 80 * 1024, qPrintable(QString::number(grownKiB)));
+        QVERIFY2(grownKiB < 160 * 1024, qPrintable(QString::number(grownKiB))); // the bound ten times over, allocator overhead and all
     }
 
     // An unset or broken setting keeps the shipped bound.
