@@ -463,9 +463,15 @@ void TestDrovik::endlessVersionDocumentStillHandlesLink()
     QVERIFY(sandbox.installRecordingClient());
     QElapsedTimer clock;
     clock.start();
+    // A sanitizer's shadow memory does not fit any data limit: such a build
+    // runs without one.
+#if defined(__SANITIZE_ADDRESS__)
+    const Result result = sandbox.run({resumeLink(QStringLiteral("8"))});
+#else
     const Result result = sandbox.run({QStringLiteral("--data=%1").arg(qint64(384) * 1024 * 1024), sandbox.program(),
                                        resumeLink(QStringLiteral("8"))},
                                       QStringLiteral("/usr/bin/prlimit"));
+#endif
     QCOMPARE(result.exitCode, 0);
     VERIFY_OUTPUT(result.output.contains("broken off: longer than 16777216 bytes"), result);
     QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed()))); // within the check's own wait
