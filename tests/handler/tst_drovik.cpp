@@ -472,7 +472,7 @@ void TestDrovik::endlessVersionDocumentStillHandlesLink()
                                        resumeLink(QStringLiteral("8"))},
                                       QStringLiteral("/usr/bin/prlimit"));
 #endif
-    QCOMPARE(result.exitCode, 0);
+    VERIFY_OUTPUT(result.exitCode == 0, result);
     VERIFY_OUTPUT(result.output.contains("broken off: longer than 16777216 bytes"), result);
     QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed()))); // within the check's own wait
     QCOMPARE(sandbox.awaitUploadCalls(1), QList<QStringList>{upLoad(QStringLiteral("8"))});
