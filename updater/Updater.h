@@ -137,8 +137,4 @@ private:
     // check fails with `failureText` (%1 = the reply's error text).
     void takeCheckReply(QNetworkReply *reply, void (Updater::*parse)(const QByteArray &),
                         const QString &failureText);
-    // Collects a version or manifest reply as it comes, up to the reply
-    // bound; a longer one is broken off.
-    void collectCheckReply(QNetworkReply *reply);
-    QByteArray checkReplyBody;
 };

@@ -25,6 +25,24 @@ QUrl updateHostUrl(const QString &path)
     return ImplementationConfig::instance().url(QLatin1String(ImplementationConfig::Update), path);
 }
 
+// The version document and the manifest are read whole when they have
+// come: one longer than the bound (announced or received) is broken off,
+// and the check fails as for any failed request.
+void boundDocumentReply(QNetworkReply *reply)
+{
+    const qint64 bound = ImplementationConfig::instance().maxReplyBytes();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, bound](qint64 received, qint64 total) {
+        if (received <= bound && total <= bound)
+            return;
+        QObject::disconnect(reply, &QNetworkReply::downloadProgress, reply, nullptr);
+        qWarning().noquote() << "update document" << reply->url().path() << "broken off: longer than" << bound
+                             << "bytes";
+        // Aborted from the event loop: abort() emits finished at once, and
+        // the check's reply handler may open a message box.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 QNetworkRequest Updater::makeRequest(const QUrl &url) const
@@ -44,50 +62,18 @@ void Updater::requestVersion()
     query.addQueryItem(QStringLiteral("rand"), QString::number(QRandomGenerator64::global()->generate()));
     url.setQuery(query);
     QNetworkReply *reply = network.get(makeRequest(url));
+    boundDocumentReply(reply);
     currentReply = reply;
-    collectCheckReply(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onVersionReply(reply); });
-}
-
-// The version document and the manifest are parsed whole once they have
-// come; one longer than the bound (announced or received) is broken off,
-// and the check fails as for any failed request. The network thread reads
-// ahead only a little, so nothing piles up in flight.
-void Updater::collectCheckReply(QNetworkReply *reply)
-{
-    constexpr qint64 ReadAheadBytes = 1024 * 1024;
-    const qint64 bound = ImplementationConfig::instance().maxReplyBytes();
-    checkReplyBody.clear();
-    reply->setReadBufferSize(ReadAheadBytes);
-    const auto collect = [this, reply, bound] {
-        if (reply != currentReply || !reply->isOpen())
-            return;
-        checkReplyBody += reply->readAll();
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (checkReplyBody.size() <= bound && (!announced.isValid() || announced.toLongLong() <= bound))
-            return;
-        checkReplyBody.clear();
-        qWarning().noquote() << "update document" << reply->url().path() << "broken off: longer than" << bound
-                             << "bytes";
-        disconnect(reply, &QNetworkReply::readyRead, this, nullptr);
-        disconnect(reply, &QNetworkReply::metaDataChanged, this, nullptr);
-        // Aborted from the event loop: abort() emits finished at once, and
-        // the check's reply handler may open a message box.
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, collect);
-    connect(reply, &QNetworkReply::readyRead, this, collect);
 }
 
 void Updater::takeCheckReply(QNetworkReply *reply, void (Updater::*parse)(const QByteArray &),
                              const QString &failureText)
 {
+    const QByteArray body = reply->readAll();
     const bool current = reply == currentReply;
-    const QByteArray body = current ? checkReplyBody + reply->readAll() : QByteArray();
-    if (current) {
-        checkReplyBody.clear();
+    if (current)
         currentReply = nullptr;
-    }
     const bool ok = isReplyOk(reply);
     const QString errorText = reply->errorString();
     reply->deleteLater();
@@ -127,8 +113,8 @@ void Updater::parseVersion(const QByteArray &data)
 void Updater::requestManifest()
 {
     QNetworkReply *reply = network.get(makeRequest(appendUrlPath(baseUrl, QStringLiteral("fileinfo.json"))));
+    boundDocumentReply(reply);
     currentReply = reply;
-    collectCheckReply(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onManifestReply(reply); });
 }
 

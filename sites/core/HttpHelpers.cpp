@@ -25,8 +25,6 @@ const char *const EucKrFormType = "application/x-www-form-urlencoded; charset=EU
 
 enum class Decoding { Utf8, Local8Bit };
 
-constexpr qint64 ReadAheadBytes = 1024 * 1024;
-
 // Cache bypass and the transfer time limit that every request carries; a
 // limit the caller chose is kept.
 void prepare(QNetworkRequest &request)
@@ -54,9 +52,6 @@ QNetworkRequest formRequest(const QUrl &url, const char *contentType, const char
 // a cut reply could still read as a whole one.
 QString finish(QNetworkReply *reply, Decoding decoding)
 {
-    // The network thread reads ahead only this far, so that a fast peer
-    // cannot pile up data in flight beyond what is collected here.
-    reply->setReadBufferSize(ReadAheadBytes);
     const qint64 bound = ImplementationConfig::instance().maxReplyBytes();
     QByteArray bytes;
     bool tooLong = false;

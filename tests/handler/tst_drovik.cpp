@@ -457,6 +457,7 @@ void TestDrovik::endlessVersionDocumentStillHandlesLink()
     fakehttp::Reply endless = fakehttp::Reply::json(R"({"install_version":"1.0.0.0","update_version":"0"})");
     endless.endlessBody = true;
     endless.chunked = true;
+    endless.bytesPerSecond = 64 * 1024 * 1024; // 512 MiB within the check's 8 s
     server.route("GET", "/yomdar/version.json", endless);
     Sandbox sandbox;
     QVERIFY(sandbox.create(server));

@@ -350,7 +350,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const QString text = httpPostForm(&manager, QUrl(server.url("/stall")), QUrlQuery());
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(text, partial ? QStringLiteral("partial") : QString());
     }
 
@@ -400,14 +400,17 @@ private slots:
         QCOMPARE(text.size(), 0);
     }
 
-    // At the shipped bound, an endless body sent as fast as it goes: the
-    // helper returns at once and memory stays near the bound.
+    // At the shipped bound, an endless body at 64 MiB/s, faster than a
+    // seller's line: the helper returns at once and memory stays near the
+    // bound. (Sent faster than the GUI thread takes it in, over loopback,
+    // Qt's network thread can hold more in flight before the break.)
     void endlessReplyAtTheDefaultBoundKeepsMemoryBounded()
     {
         QCOMPARE(ImplementationConfig::instance().maxReplyBytes(), qint64(16) * 1024 * 1024);
         fakehttp::Reply endless = fakehttp::Reply::json("{\"status\":\"200\"}");
         endless.endlessBody = true;
         endless.chunked = true;
+        endless.bytesPerSecond = 64 * 1024 * 1024;
         endless.closeAfterBodyBytes = qint64(256) * 1024 * 1024; // what a helper without the bound would take in
         server.route("POST", "/endless", endless);
 
@@ -419,7 +422,7 @@ private slots:
         const qint64 grownKiB = peakMemoryKiB() - peakBefore;
         QCOMPARE(text.size(), 0);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(grownKiB < 160 * 1024, qPrintable(QString::number(grownKiB))); // the bound ten times over, allocator overhead and all
+        QVERIFY2(grownKiB < 96 * 1024, qPrintable(QString::number(grownKiB))); // room for allocator overhead
     }
 
     // An unset or broken setting keeps the shipped bound.

@@ -358,7 +358,7 @@ void HttpConnection::play(const Reply &reply)
         endlessChunked = reply.chunked;
         endlessLeft = reply.closeAfterBodyBytes >= 0 ? qMax<qint64>(0, reply.closeAfterBodyBytes - body.size()) : -1;
         if (reply.bytesPerSecond > 0) {
-            endlessBytesPerTick = qMax(1, reply.bytesPerSecond * ThrottleTickMs / 1000);
+            endlessBytesPerTick = int(qMax<qint64>(1, qint64(reply.bytesPerSecond) * ThrottleTickMs / 1000));
             endlessTimer.start();
         } else {
             connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::feedEndlessBody);

@@ -20,7 +20,6 @@
 
 namespace {
 const char *const UserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) TarvexYomdar";
-constexpr qint64 ReadAheadBytes = 4 * 1024 * 1024;
 } // namespace
 
 InstallDownloadDialog::InstallDownloadDialog(const QUrl &url, const QString &version, QWidget *parent)
@@ -141,9 +140,6 @@ void InstallDownloadDialog::startDownload()
     // dialog, which cannot be closed while it runs.
     request.setTransferTimeout(transferTimeoutMs);
     reply = networkManager.get(request);
-    // Written to the file as it comes: the network thread reads ahead only
-    // this far, so a fast server cannot pile the installer up in memory.
-    reply->setReadBufferSize(ReadAheadBytes);
     connect(reply, &QNetworkReply::readyRead, this, &InstallDownloadDialog::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &InstallDownloadDialog::onDownloadProgress);
     connect(reply, &QNetworkReply::finished, this, &InstallDownloadDialog::onDownloadFinished);
