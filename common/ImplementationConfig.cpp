@@ -29,6 +29,8 @@ QHash<QString, QString> ImplementationConfig::defaults()
         // passwords stored before unreadable.
         {QStringLiteral("security/cipher_key"), QStringLiteral("0x5D3A9C17E2B4806F")},
         {QStringLiteral("network/max_reply_bytes"), QString::number(DefaultMaxReplyBytes)},
+        // The program that asks for raised rights (absolute path only).
+        {QString::fromLatin1(ElevationProgram), QStringLiteral("/usr/bin/pkexec")},
     };
 }
 
