@@ -122,6 +122,17 @@ void Updater::onDownloadReadyRead(QNetworkReply *reply)
     const QByteArray data = reply->readAll();
     if (aborted)
         return; // drained and dropped until finished arrives
+    // A file whose size the manifest gives ends there: a server that sends
+    // more is broken off at once instead of filling the disk.
+    if (currentEntry.size != -1 && bytesReceived + data.size() > currentEntry.size) {
+        aborted = true;
+        qWarning().noquote() << QStringLiteral("파일 크기가 다릅니다: %1 (예상 %2, 수신 %3)")
+                                    .arg(currentEntry.filename)
+                                    .arg(currentEntry.size)
+                                    .arg(bytesReceived + data.size());
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        return;
+    }
     qint64 offset = 0;
     while (offset < data.size()) {
         const qint64 written = saveFile->write(data.constData() + offset, data.size() - offset);

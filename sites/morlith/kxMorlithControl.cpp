@@ -2,6 +2,7 @@
 #include "kxMorlithControl.h"
 
 #include "ContentData.h"
+#include "FileListSeparators.h"
 #include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
@@ -106,7 +107,11 @@ bool kxMorlithControl::checkColorItem()
 bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
     uploadList.clear();
-    if (!content || !uploadClientReady())
+    if (!content)
+        return false;
+    const QFileInfo item(content->path);
+    const QString root = item.isDir() ? content->path : item.absolutePath();
+    if (!filelist::acceptForFileList(*content, root) || !uploadClientReady())
         return false;
 
     if (!content->keywords.isEmpty())
@@ -118,8 +123,6 @@ bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 
     // Each extension field stands for the upload entry in the same place:
     // a listed file that is no longer a regular file gets neither.
-    const QFileInfo item(content->path);
-    const QString root = item.isDir() ? content->path : item.absolutePath();
     for (const QSharedPointer<FILE_DATA> &file : content->files) {
         const QFileInfo info(file->path);
         if (!info.isFile()) {

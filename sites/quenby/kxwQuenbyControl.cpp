@@ -1,7 +1,9 @@
 #include "kxwQuenbyControl.h"
 
+#include "ContentData.h"
 #include "DocApiProtocol.h"
 #include "DocApiWireFormat.h"
+#include "FileListSeparators.h"
 #include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
@@ -42,7 +44,7 @@ bool kxwQuenbyControl::login(const QString &userId, const QString &password, QSt
 
 bool kxwQuenbyControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
-    return content && uploadClientReady()
+    return content && filelist::acceptForFileList(*content, content->path) && uploadClientReady()
            && docapi::registerContent(*this, uploadList, content, ImplementationConfig::Quenby);
 }
 

@@ -1,6 +1,7 @@
 #include "kxwTarvexControl.h"
 
 #include "ContentData.h"
+#include "FileListSeparators.h"
 #include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
@@ -74,7 +75,7 @@ bool kxwTarvexControl::login(const QString &userId, const QString &password, QSt
 bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
     uploadList.clear();
-    if (!content || !uploadClientReady())
+    if (!content || !filelist::acceptForFileList(*content, content->path) || !uploadClientReady())
         return false;
 
     qint64 totalSize = 0;

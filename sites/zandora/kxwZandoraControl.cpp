@@ -1,7 +1,9 @@
 #include "kxwZandoraControl.h"
 
+#include "ContentData.h"
 #include "DocApiProtocol.h"
 #include "DocApiWireFormat.h"
+#include "FileListSeparators.h"
 #include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
@@ -50,7 +52,7 @@ bool kxwZandoraControl::login(const QString &userId, const QString &password, QS
 
 bool kxwZandoraControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
-    return content && uploadClientReady()
+    return content && filelist::acceptForFileList(*content, content->path) && uploadClientReady()
            && docapi::registerContent(*this, uploadList, content, ImplementationConfig::Zandora);
 }
 

@@ -4,6 +4,7 @@
 #include "ContentTitleView.h"
 #include "EditorPageFixture.h"
 #include "FakeHttpServer.h"
+#include "HtmlSanitizer.h"
 #include "UploadView.h"
 
 #include <QCoreApplication>
@@ -86,12 +87,14 @@ void settle(UploadView &view)
     const QSharedPointer<CONTENT_DATA> open =
         editor(view)->currentItem() ? contentFromVariant(editor(view)->currentItem()->data(ContentDataRole))
                                     : QSharedPointer<CONTENT_DATA>();
-    // The page shows the item cleaned, so only that it shows something is
-    // looked for.
-    if (open)
-        QVERIFY(waitForEditorPage(view, [&open](const QString &html) {
-            return open->body.trimmed().isEmpty() || !html.trimmed().isEmpty();
+    // The page shows the item cleaned, so only that it shows something (when
+    // the cleaned body is not empty) is looked for.
+    if (open) {
+        const bool showsSomething = !htmlsanitizer::clean(open->body).trimmed().isEmpty();
+        QVERIFY(waitForEditorPage(view, [showsSomething](const QString &html) {
+            return !showsSomething || !html.trimmed().isEmpty();
         }));
+    }
 }
 
 void closeEditor(UploadView &view)
