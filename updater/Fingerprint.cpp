@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -237,41 +236,61 @@ FileFingerprint PendingFile::result() const
     return state->result;
 }
 
+namespace {
+
+// Pieces small enough to digest at once on the thread that hands them over
+// when the worker has nothing queued: a small download never waits for a
+// worker at its end.
+constexpr int InlinePieceBytes = 16 * 1024;
+
+// The running digests' workers, kept apart from the pool that reads files,
+// so a digest never queues behind a file read. Its threads are reused from
+// one download to the next.
+QThreadPool &digestPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 4));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 struct RunningDigest::State {
     explicit State(Digest digest) : context(digest) {}
-    Context context; // the worker's while it runs
+    Context context; // the worker's while `working`, else the owner's
     Waiter waiter;
     std::deque<QByteArray> queue;
     qint64 pending = 0;   // bytes queued or being digested
-    bool alive = true;    // the owner still exists; the worker ends when not
+    bool working = false; // a worker drains the queue
+    bool alive = true;    // the owner still exists
     bool callWhenCaughtUp = false;
     QPointer<QObject> owner;
     std::function<void()> whenCaughtUp;
 
-    // Runs on the worker until the owner lets go.
-    void work(const std::shared_ptr<State> &self)
+    // Runs on a worker until the queue is empty.
+    static void drain(const std::shared_ptr<State> &self)
     {
-        std::unique_lock<std::mutex> lock(waiter.mutex);
-        for (;;) {
-            waiter.changed.wait(lock, [this] { return !alive || !queue.empty(); });
-            if (!alive)
-                return;
-            const QByteArray next = queue.front();
+        std::unique_lock<std::mutex> lock(self->waiter.mutex);
+        while (self->alive && !self->queue.empty()) {
+            const QByteArray next = self->queue.front();
             lock.unlock();
-            context.add(next.constData(), size_t(next.size()));
+            self->context.add(next.constData(), size_t(next.size()));
             lock.lock();
-            if (!alive)
-                return;
-            queue.pop_front();
-            pending -= next.size();
-            if (pending == 0) {
-                waiter.changed.notify_all();
-                const bool call = callWhenCaughtUp;
-                callWhenCaughtUp = false;
-                if (call || waiter.loop)
-                    postCaughtUp(self, call);
-            }
+            if (!self->alive)
+                break;
+            self->queue.pop_front();
+            self->pending -= next.size();
         }
+        self->working = false;
+        self->waiter.changed.notify_all();
+        const bool call = self->alive && self->callWhenCaughtUp;
+        self->callWhenCaughtUp = false;
+        if (call || self->waiter.loop)
+            postCaughtUp(self, call);
     }
 
     static void postCaughtUp(const std::shared_ptr<State> &self, bool call)
@@ -298,8 +317,6 @@ RunningDigest::RunningDigest(Digest digest, QObject *context, std::function<void
 {
     state->owner = context;
     state->whenCaughtUp = std::move(whenCaughtUp);
-    std::shared_ptr<State> shared = state;
-    std::thread([shared] { shared->work(shared); }).detach();
 }
 
 RunningDigest::~RunningDigest()
@@ -308,7 +325,6 @@ RunningDigest::~RunningDigest()
     state->alive = false;
     state->queue.clear();
     state->pending = 0;
-    state->waiter.changed.notify_all();
 }
 
 void RunningDigest::addData(const QByteArray &piece)
@@ -316,9 +332,17 @@ void RunningDigest::addData(const QByteArray &piece)
     if (piece.isEmpty())
         return;
     std::lock_guard<std::mutex> lock(state->waiter.mutex);
+    if (!state->working && piece.size() <= InlinePieceBytes) {
+        state->context.add(piece.constData(), size_t(piece.size()));
+        return;
+    }
     state->queue.push_back(piece);
     state->pending += piece.size();
-    state->waiter.changed.notify_all();
+    if (state->working)
+        return;
+    state->working = true;
+    std::shared_ptr<State> shared = state;
+    digestPool().start([shared] { State::drain(shared); });
 }
 
 bool RunningDigest::isBehindBy(qint64 bytes)
@@ -333,7 +357,7 @@ bool RunningDigest::isBehindBy(qint64 bytes)
 QString RunningDigest::hexResult()
 {
     std::unique_lock<std::mutex> lock(state->waiter.mutex);
-    state->waiter.waitUntil(lock, [this] { return state->pending == 0; });
+    state->waiter.waitUntil(lock, [this] { return !state->working; });
     return state->context.hex();
 }
 
