@@ -15,8 +15,9 @@ packages=(
   fonts-nanum fonts-liberation2 fonts-noto-cjk
   # network and crypto
   libcurl4-openssl-dev libssl-dev openssl
-  # the desktop launcher that tests a URL-scheme registration (gio)
-  libglib2.0-bin
+  # the desktop launchers that test a URL-scheme registration (gio, and
+  # xdg-open, which has a launcher of its own without a desktop environment)
+  libglib2.0-bin xdg-utils
   # headless GUI runs and screenshots, with a window manager as a desktop has
   xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
   # benchmark
