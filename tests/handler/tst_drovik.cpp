@@ -508,15 +508,27 @@ void TestDrovik::commandLineWithoutLink()
                                          "  Drovik <tarvexupload://...>       URL 처리"),
                   result);
 
-    result = sandbox.run({QStringLiteral("--help")});
-    QCOMPARE(result.exitCode, 0);
-    VERIFY_OUTPUT(result.output.contains("현재 실행 파일을 tarvexupload:// 스키마 핸들러로 등록"), result);
-    VERIFY_OUTPUT(result.output.contains("처리할 tarvexupload:// URL"), result);
+    // The help lists the handler's own options only, none of Qt's, which
+    // it does not read.
+    for (const QString &help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        result = sandbox.run({help});
+        QCOMPARE(result.exitCode, 0);
+        VERIFY_OUTPUT(result.output.contains("현재 실행 파일을 tarvexupload:// 스키마 핸들러로 등록"), result);
+        VERIFY_OUTPUT(result.output.contains("tarvexupload:// 스키마 핸들러 등록 해제"), result);
+        VERIFY_OUTPUT(result.output.contains("처리할 tarvexupload:// URL"), result);
+        for (const char *qtOption : {"--help-all", "--platform", "--qwindowtitle", "--reverse", "--session"})
+            VERIFY_OUTPUT(!result.output.contains(qtOption), result);
+    }
 
-    result = sandbox.run({QStringLiteral("--no-such-option"), resumeLink(QStringLiteral("1"))});
-    QCOMPARE(result.exitCode, 1);
-    VERIFY_OUTPUT(result.output.contains("no-such-option"), result);
-    VERIFY_OUTPUT(!result.output.contains("URL 수신"), result);
+    // Options it does not know are refused in the program's own name.
+    for (const QString &option : {QStringLiteral("--no-such-option"), QStringLiteral("--help-all"),
+                                  QStringLiteral("-platform")}) {
+        result = sandbox.run({option, resumeLink(QStringLiteral("1"))});
+        QCOMPARE(result.exitCode, 1);
+        VERIFY_OUTPUT(result.output.startsWith("Drovik: Unknown option"), result);
+        VERIFY_OUTPUT(!result.output.contains("yomdar"), result);
+        VERIFY_OUTPUT(!result.output.contains("URL 수신"), result);
+    }
 }
 
 void TestDrovik::unreadableVersionDocumentStillHandlesLink()
