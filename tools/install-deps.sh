@@ -9,6 +9,8 @@ packages=(
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qtwebengine5-dev libqt5webchannel5-dev
   qttools5-dev qttools5-dev-tools qttranslations5-l10n libqt5svg5-dev
+  # whether the X screen has a compositing manager (translucent windows)
+  libqt5x11extras5-dev libxcb1-dev
   # FFmpeg and the capture library's image layer
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libjsoncpp-dev libturbojpeg0-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
