@@ -22,6 +22,8 @@ packages=(
   libglib2.0-bin xdg-utils
   # headless GUI runs and screenshots, with a window manager as a desktop has
   xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
+  # the accessibility bus and a reader of it (what a screen reader is told)
+  dbus at-spi2-core python3-pyatspi
   # benchmark
   ffmpegthumbnailer
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes
