@@ -17,6 +17,8 @@ packages=(
   fonts-nanum fonts-liberation2 fonts-noto-cjk
   # network and crypto
   libcurl4-openssl-dev libssl-dev openssl
+  # HTML5 parser that cleans outside HTML
+  libgumbo-dev
   # the desktop launchers that test a URL-scheme registration (gio, and
   # xdg-open, which has a launcher of its own without a desktop environment)
   libglib2.0-bin xdg-utils
@@ -24,8 +26,8 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
   # the accessibility bus and a reader of it (what a screen reader is told)
   dbus at-spi2-core python3-pyatspi
-  # benchmark
-  ffmpegthumbnailer
+  # benchmarks and the scripts beside them
+  ffmpegthumbnailer curl bc python3
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # font subsetting for the embedded fonts
