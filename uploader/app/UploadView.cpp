@@ -71,10 +71,12 @@ QStringList withoutEnclosingFirst(QStringList paths)
     return paths;
 }
 
-// The registration run's local checks: the detail editor's limits.
+// The registration run's local checks: the detail editor's limits, on the
+// body as it would be sent (cleaned), so a body of script alone counts as
+// empty.
 bool passesLocalChecks(const CONTENT_DATA &content)
 {
-    return contentchecks::firstFailure(content.title.simplified(), content.body).isEmpty();
+    return contentchecks::firstFailure(content.title.simplified(), htmlsanitizer::clean(content.body)).isEmpty();
 }
 
 } // namespace
