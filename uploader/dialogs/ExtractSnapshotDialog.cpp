@@ -3,6 +3,7 @@
 #include "DeliverableNames.h"
 #include "IKxControl.h"
 #include "SharedUtilities.h"
+#include "WindowCompositing.h"
 #include "ui_ExtractSnapshotDialog.h"
 
 #include <QCloseEvent>
@@ -84,8 +85,9 @@ ExtractSnapshotDialog::ExtractSnapshotDialog(QSharedPointer<CONTENT_DATA> conten
     form.setupUi(this);
     gridLayout = form.gridLayout;
     loadingLabel = form.loadingLabel;
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor a translucent window is a black box: the dialog
+    // is opaque then.
+    platform::setTranslucentBackgroundWhereComposited(this, true);
 
     movie = new QMovie(QStringLiteral(":/images/ajax-loader.gif"), QByteArray(), loadingLabel);
     loadingLabel->setMovie(movie);

@@ -2,6 +2,7 @@
 
 #include "InstallDownloadDialog.h"
 
+#include "WindowCompositing.h"
 #include "ui_InstallDownloadDialog.h"
 
 #include <QColor>
@@ -52,8 +53,12 @@ QString startMessage(const QString &version)
 void InstallDownloadDialog::buildUi()
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QString::fromUtf8(StyleSheet));
+    // The card floats on the desktop where windows are composed; without a
+    // compositor the margin around it would be black, so it is opaque then:
+    // a light panel that the card's shadow falls on.
+    const bool translucent = platform::setTranslucentBackgroundWhereComposited(this);
+    setStyleSheet(QString::fromUtf8(StyleSheet)
+                  + (translucent ? QString() : QStringLiteral("InstallDownloadDialog { background: #EEF1F6; }\n")));
 
     // The form's parts are kept in the dialog's members; the Ui object only
     // builds them.
