@@ -12,6 +12,7 @@
 #include "SideMenu.h"
 #include "SiteLoginWidget.h"
 #include "SlidingStackedWidget.h"
+#include "FifoTrap.h"
 #include "UrlRecorder.h"
 #include "mainwindow.h"
 #include "ui_SeenHeader.h"
@@ -55,6 +56,7 @@ private slots:
 
     void headerTitles_data();
     void headerTitles();
+    void nicknameIsShownAsText();
     void helpOpensBrowserOnly();
     void bannerLoadsFromTarvexHost();
     void linkNavigation_data();
@@ -297,6 +299,24 @@ void TestMainWindow::helpOpensBrowserOnly()
 
     menu.findChild<QPushButton *>("logoButton")->click();
     QCOMPARE(urls->opened.last(), QUrl(server.url("/")));
+}
+
+// A nickname from the site that looks like HTML shows as it stands; the
+// FIFO it names as a picture is never opened.
+void TestMainWindow::nicknameIsShownAsText()
+{
+    testfixtures::FifoTrap trap;
+    QVERIFY(trap.isValid());
+    const QString nickname = QStringLiteral("<img src=%1>판매자").arg(trap.path());
+    SeenHeader header;
+    header.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&header));
+    header.setUserId(nickname);
+    header.grab();
+    QVERIFY(!trap.sprung());
+    auto *label = header.findChild<QLabel *>("userIdLabel");
+    QCOMPARE(label->text(), nickname);
+    QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(nickname));
 }
 
 void TestMainWindow::bannerLoadsFromTarvexHost()
