@@ -2,7 +2,8 @@
 // The object that an editor page finds as "webObj" on its web channel.
 // The program emits editorDataChanged (replace the page's content) and
 // insertEditorDataChanged (insert into it); the page calls openPhotoUpload
-// when the seller asks to add pictures.
+// when the seller asks to add pictures, which asks for one image dialog at
+// a time.
 
 #include <QObject>
 #include <QString>
@@ -15,7 +16,8 @@ class WebObject : public QObject {
 public:
     explicit WebObject(QObject *parent = nullptr);
 
-    // True once a page's web channel client has taken this object.
+    // True once a page's web channel client has taken this object (again
+    // after the object was published afresh).
     bool isPageAttached() const { return pageAttached; }
 
     QString getEditorData() const { return editorData; }
@@ -36,9 +38,11 @@ public slots:
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
 
 private:
     bool pageAttached = false;
+    bool photoUploadWanted = false; // an image dialog is asked for or open
     QString editorData;
     QString insertEditorData;
 };
