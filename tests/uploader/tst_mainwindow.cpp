@@ -62,6 +62,7 @@ private slots:
     void linkNavigation_data();
     void linkNavigation();
     void newWindowPagesAreDeleted();
+    void bannerOpensOnlyWhatTheUserClicked();
 
     void centerWindowOnParent();
 
@@ -335,25 +336,30 @@ void TestMainWindow::linkNavigation_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("clicked");
     QTest::addColumn<bool>("opened");
     QTest::addColumn<bool>("followed");
     const int click = QWebEnginePage::NavigationTypeLinkClicked;
-    QTest::newRow("http link") << QUrl("http://127.0.0.1:1/a") << click << true << true;
-    QTest::newRow("https link") << QUrl("https://127.0.0.1:1/a") << click << true << true;
-    QTest::newRow("file link") << QUrl("file:///etc/passwd") << click << false << false;
-    QTest::newRow("handler scheme") << QUrl("tarvexupload://resume?user=a") << click << false << false;
-    QTest::newRow("script link") << QUrl("javascript:alert(1)") << click << false << false;
-    QTest::newRow("typed address") << QUrl("http://127.0.0.1:1/b") << int(QWebEnginePage::NavigationTypeTyped) << false << true;
+    QTest::newRow("http link") << QUrl("http://127.0.0.1:1/a") << click << true << true << true;
+    QTest::newRow("https link") << QUrl("https://127.0.0.1:1/a") << click << true << true << true;
+    QTest::newRow("link without a click") << QUrl("http://127.0.0.1:1/a") << click << false << false << true;
+    QTest::newRow("file link") << QUrl("file:///etc/passwd") << click << true << false << false;
+    QTest::newRow("handler scheme") << QUrl("tarvexupload://resume?user=a") << click << true << false << false;
+    QTest::newRow("script link") << QUrl("javascript:alert(1)") << click << true << false << false;
+    QTest::newRow("typed address") << QUrl("http://127.0.0.1:1/b") << int(QWebEnginePage::NavigationTypeTyped) << true << false << true;
 }
 
 void TestMainWindow::linkNavigation()
 {
     QFETCH(QUrl, url);
     QFETCH(int, type);
+    QFETCH(bool, clicked);
     QFETCH(bool, opened);
     QFETCH(bool, followed);
     ProbePage page;
-    if (!opened && type == QWebEnginePage::NavigationTypeLinkClicked)
+    if (clicked)
+        page.noteUserGesture();
+    if (!MyWebenginePage::isBrowserAddress(url) && type == QWebEnginePage::NavigationTypeLinkClicked)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not opened in the browser"));
     QCOMPARE(page.acceptNavigationRequest(url, QWebEnginePage::NavigationType(type), true), followed);
     QCOMPARE(urls->opened, opened ? QList<QUrl>{url} : QList<QUrl>{});
@@ -362,8 +368,12 @@ void TestMainWindow::linkNavigation()
 void TestMainWindow::newWindowPagesAreDeleted()
 {
     ProbePage page;
+    QVERIFY(!page.createWindow(QWebEnginePage::WebBrowserTab)); // no click: no window
     QSignalSpy newPages(&page, &MyWebenginePage::newPageUrlChanged);
+    page.noteUserGesture();
     QPointer<QWebEnginePage> first = page.createWindow(QWebEnginePage::WebBrowserTab);
+    QVERIFY(!page.createWindow(QWebEnginePage::WebBrowserTab)); // one window for each click
+    page.noteUserGesture();
     QPointer<QWebEnginePage> second = page.createWindow(QWebEnginePage::WebBrowserTab);
     QVERIFY(first && second && first != second);
     QVERIFY(!first->parent());
@@ -375,6 +385,42 @@ void TestMainWindow::newWindowPagesAreDeleted()
     QCOMPARE(newPages.first().first().toUrl(), target);
     QTRY_VERIFY(!second);
     QCOMPARE(newPages.count(), 1);
+}
+
+// The banner's script opens nothing on its own, however often it tries; a
+// click on the banner lets out exactly one address.
+void TestMainWindow::bannerOpensOnlyWhatTheUserClicked()
+{
+    const QByteArray notice = server.url("/notice").toUtf8();
+    server.route("GET", "/html/contents/seller_banner.php", fakehttp::Reply::text(
+        "<html><body style='margin:0'>"
+        "<button id='b' style='position:absolute;left:0;top:0;width:241px;height:177px'"
+        " onclick='for (var i = 0; i < 20; ++i) window.open(\"" + notice + "?click=\" + i);'>b</button>"
+        "<script>window.addEventListener('load', function () {"
+        " for (var i = 0; i < 20; ++i) {"
+        "  window.open('" + notice + "?script=' + i);"
+        "  var a = document.createElement('a'); a.href = '" + notice + "?link=' + i; a.target = '_blank';"
+        "  document.body.appendChild(a); a.click(); } });</script></body></html>",
+        200, "text/html; charset=utf-8"));
+    {
+        SideMenu menu;
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        auto *view = menu.findChild<QWebEngineView *>("bannerWebview");
+        QSignalSpy loaded(menu.bannerPage(), &QWebEnginePage::loadFinished);
+        QVERIFY(loaded.wait(15000));
+        QTest::qWait(1500);
+        QCOMPARE(urls->opened, QList<QUrl>{});
+
+        QTRY_VERIFY(view->focusProxy());
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 88));
+        QTRY_COMPARE_WITH_TIMEOUT(urls->opened.size(), 1, 10000);
+        QTest::qWait(1000);
+        QCOMPARE(urls->opened.size(), 1);
+        QCOMPARE(urls->opened.first().query(), QStringLiteral("click=0"));
+    }
+    server.route("GET", "/html/contents/seller_banner.php",
+                 fakehttp::Reply::text(BannerHtml, 200, "text/html; charset=utf-8"));
 }
 
 void TestMainWindow::centerWindowOnParent()
