@@ -30,6 +30,9 @@ public:
     static constexpr const char *MorlithService = "morlith_service";
     static constexpr const char *Update = "update";
 
+    // The elevation program, "group/key" for value().
+    static constexpr const char *ElevationProgram = "security/elevation_program";
+
     // The raw value of a host key: a host name, or a whole origin such as
     // "http://127.0.0.1:8123" for local use.
     QString host(const QString &key) const;
@@ -42,6 +45,12 @@ public:
     // origin(key) followed by `path` (which starts with "/").
     QUrl url(const QString &key, const QString &path,
              const QString &plainScheme = QStringLiteral("https")) const;
+
+    // Bound of every reply body the programs read into memory (site replies,
+    // the version document, the update manifest): [network] max_reply_bytes,
+    // DefaultMaxReplyBytes when unset or not a positive number.
+    qint64 maxReplyBytes() const;
+    static constexpr qint64 DefaultMaxReplyBytes = 16 * 1024 * 1024;
 
     // Any other setting, "group/key".
     QString value(const QString &groupAndKey, const QString &fallback = QString()) const;

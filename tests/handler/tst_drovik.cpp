@@ -196,6 +196,7 @@ private slots:
     void missingUploadClientIsLogged();
     void commandLineWithoutLink();
     void unreadableVersionDocumentStillHandlesLink();
+    void endlessVersionDocumentStillHandlesLink();
     void newerBuildStartsUpdaterWithTheHandlerArguments();
     void newerInstallerIsDownloadedInsteadOfTheLink();
 
@@ -446,6 +447,36 @@ void TestDrovik::unreadableVersionDocumentStillHandlesLink()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(sandbox.awaitUploadCalls(1), QList<QStringList>{upLoad(QStringLiteral("8"))});
     QCOMPARE(server.requestsTo("/yomdar/version.json").size(), 1);
+}
+
+// An update host that sends without end within the version check: the
+// handler breaks the reply off at its bound and handles the link. It runs
+// with its data segment limited, so reading the reply whole would end it.
+void TestDrovik::endlessVersionDocumentStillHandlesLink()
+{
+    fakehttp::Reply endless = fakehttp::Reply::json(R"({"install_version":"1.0.0.0","update_version":"0"})");
+    endless.endlessBody = true;
+    endless.chunked = true;
+    endless.bytesPerSecond = 64 * 1024 * 1024; // 512 MiB within the check's 8 s
+    server.route("GET", "/yomdar/version.json", endless);
+    Sandbox sandbox;
+    QVERIFY(sandbox.create(server));
+    QVERIFY(sandbox.installRecordingClient());
+    QElapsedTimer clock;
+    clock.start();
+    // A sanitizer's shadow memory does not fit any data limit: such a build
+    // runs without one.
+#if defined(__SANITIZE_ADDRESS__)
+    const Result result = sandbox.run({resumeLink(QStringLiteral("8"))});
+#else
+    const Result result = sandbox.run({QStringLiteral("--data=%1").arg(qint64(384) * 1024 * 1024), sandbox.program(),
+                                       resumeLink(QStringLiteral("8"))},
+                                      QStringLiteral("/usr/bin/prlimit"));
+#endif
+    VERIFY_OUTPUT(result.exitCode == 0, result);
+    VERIFY_OUTPUT(result.output.contains("broken off: longer than 16777216 bytes"), result);
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed()))); // within the check's own wait
+    QCOMPARE(sandbox.awaitUploadCalls(1), QList<QStringList>{upLoad(QStringLiteral("8"))});
 }
 
 void TestDrovik::newerBuildStartsUpdaterWithTheHandlerArguments()

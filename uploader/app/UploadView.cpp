@@ -9,6 +9,7 @@
 #include "CustomCheckBox.h"
 #include "ExtractSnapshotDialog.h"
 #include "FileList.h"
+#include "HtmlSanitizer.h"
 #include "IKxControl.h"
 #include "ImplementationConfig.h"
 #include "SharedUtilities.h"
@@ -69,10 +70,12 @@ QStringList withoutEnclosingFirst(QStringList paths)
     return paths;
 }
 
-// The registration run's local checks: the detail editor's limits.
+// The registration run's local checks: the detail editor's limits, on the
+// body as it would be sent (cleaned), so a body of script alone counts as
+// empty.
 bool passesLocalChecks(const CONTENT_DATA &content)
 {
-    return contentchecks::firstFailure(content.title.simplified(), content.body).isEmpty();
+    return contentchecks::firstFailure(content.title.simplified(), htmlsanitizer::clean(content.body)).isEmpty();
 }
 
 } // namespace
@@ -603,6 +606,10 @@ bool UploadView::registerNext()
         const QString bodyBefore = content->body;
         if (settings.value(QStringLiteral("content_footer_check"), false).toBool())
             content->body += settings.value(QStringLiteral("content_footer")).toString();
+        // What goes to the site is cleaned as a whole: the pieces joined here
+        // (description, header, footer, pictures, the editor's HTML) came
+        // from outside or through a page, and one could complete another.
+        content->body = htmlsanitizer::clean(content->body);
         if (control()->registerContent(content)) {
             removeContentRow(row);
             sent = true;

@@ -1,5 +1,7 @@
 #include "WebObject.h"
 
+#include "HtmlSanitizer.h"
+
 #include <QMetaMethod>
 #include <QPointer>
 
@@ -22,6 +24,16 @@ void WebObject::disconnectNotify(const QMetaMethod &signal)
 {
     if (signal == QMetaMethod::fromSignal(&WebObject::editorDataChanged))
         pageAttached = false;
+}
+
+void WebObject::replaceContent(const QString &html)
+{
+    emit editorDataChanged(htmlsanitizer::clean(html));
+}
+
+void WebObject::insertContent(const QString &html)
+{
+    emit insertEditorDataChanged(htmlsanitizer::clean(html));
 }
 
 void WebObject::setEditorData(const QString &data)
