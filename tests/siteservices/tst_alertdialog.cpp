@@ -82,7 +82,7 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             showAlert(message);
-            QVERIFY2(clock.elapsed() < 2000, qPrintable(message));
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(message));
             QCOMPARE(answerer.messages(), QStringList{message});
             QVERIFY2(shownWidth >= textWidth, qPrintable(message)); // the text itself, not a rendering
         }

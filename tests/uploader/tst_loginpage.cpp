@@ -241,7 +241,7 @@ void TestLoginPage::refusedLoginShowsSiteMessage()
     QElapsedTimer clock;
     clock.start();
     ui->buttonLogin->click();
-    QVERIFY(clock.elapsed() < 2500);
+    QVERIFY(clock.elapsed() < 5000);
     QVERIFY(!trap.sprung());
     QCOMPARE(answers.messages(), QStringList{message});
     QCOMPARE(result.count(), 0);

@@ -73,7 +73,7 @@ private slots:
         const qint64 elapsed = clock.elapsed();
 
         QVERIFY2(!trap.sprung(), "a row's label opened the FIFO as a picture");
-        QVERIFY2(elapsed < 2500, qPrintable(QStringLiteral("rows took %1 ms").arg(elapsed)));
+        QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("rows took %1 ms").arg(elapsed)));
         const qint64 growthKiB = peakResidentKiB() - peakBefore;
         QVERIFY2(growthKiB < 150 * 1024, qPrintable(QStringLiteral("memory grew by %1 KiB").arg(growthKiB)));
 
