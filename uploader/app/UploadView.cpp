@@ -4,6 +4,7 @@
 #include "CategoryComboBox.h"
 #include "ContentChecks.h"
 #include "ContentDetailEditor.h"
+#include "ContentRowCells.h"
 #include "ContentTitleView.h"
 #include "Confirmation.h"
 #include "CustomCheckBox.h"
@@ -406,6 +407,8 @@ void UploadView::appendContent(QSharedPointer<CONTENT_DATA> content)
     }
     connect(adultBox, &CustomCheckBox::fireAdultCheckChanged, this, &UploadView::onAdultCheckChanged);
     contentListView->setIndexWidget(contentModel->index(row, 3), adultBox);
+    // What the widgets show, readable by screen readers in the cells below.
+    contentrow::mirrorWidgetsIntoCells(contentListView, contentModel->index(row, 0));
 
     if (wasEmpty) {
         QTimer::singleShot(0, this, [this] {
