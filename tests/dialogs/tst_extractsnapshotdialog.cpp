@@ -31,7 +31,7 @@ int snapNumber()
 
 void touch(const QString &path)
 {
-    QVERIFY(QFileInfo(writeTreeFile(QFileInfo(path).absolutePath(), QFileInfo(path).fileName())).isFile());
+    QVERIFY(QFileInfo(writeFile(QFileInfo(path).absolutePath(), QFileInfo(path).fileName())).isFile());
 }
 
 QStringList fileNames(const QString &folder)

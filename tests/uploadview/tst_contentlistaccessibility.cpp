@@ -119,7 +119,7 @@ private slots:
         const QStringList folders{QStringLiteral("여름 휴가 영상"), QStringLiteral("Winter & Snow 2024"),
                                   QStringLiteral("세 번째 폴더")};
         for (const QString &folder : folders) {
-            writeTreeFile(work.path(), folder + QStringLiteral("/clip.mp4"));
+            writeFile(work.path(), folder + QStringLiteral("/clip.mp4"));
             view.addContent(work.filePath(folder));
         }
         QCOMPARE(view.contents()->rowCount(), 3);

@@ -33,7 +33,7 @@ private:
 
     QString makeFile(const QString &relative, const QByteArray &content)
     {
-        return writeTreeFile(tree.path(), relative, content);
+        return writeFile(tree.path(), relative, content);
     }
 
     // Chooses `path` in the folder dialog that the button opens.

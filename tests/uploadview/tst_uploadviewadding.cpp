@@ -39,7 +39,7 @@ private:
 
     QString makeFile(const QString &relative, const QByteArray &content = "x")
     {
-        return writeTreeFile(work.path(), relative, content);
+        return writeFile(work.path(), relative, content);
     }
     static CategoryComboBox *box(UploadView &view, int row, int column)
     {
