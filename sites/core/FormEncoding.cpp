@@ -2,6 +2,8 @@
 #include "FormEncoding.h"
 
 #include <QTextCodec>
+#include <cstdlib>
+#include <cstring>
 
 QByteArray encodeFormBody(const QUrlQuery &form)
 {
@@ -21,24 +23,29 @@ void addRawFormValue(QUrlQuery &form, const QString &name, const QString &value)
     form.addQueryItem(name, literal);
 }
 
-QByteArray percentEncode(const QByteArray &bytes)
+char *percentEncode(const char *bytes)
 {
+    if (!bytes)
+        return nullptr;
+    const size_t length = std::strlen(bytes);
+    char *out = static_cast<char *>(std::malloc(length * 3 + 1));
+    if (!out)
+        return nullptr;
     static const char hex[] = "0123456789abcdef";
-    static const QByteArray kept("@./\\-_:");
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
-    for (const char c : bytes) {
-        const unsigned char byte = static_cast<unsigned char>(c);
+    char *write = out;
+    for (const char *read = bytes; *read; ++read) {
+        const unsigned char byte = static_cast<unsigned char>(*read);
         const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z')
-                           || (byte >= 'a' && byte <= 'z') || kept.contains(c);
+                           || (byte >= 'a' && byte <= 'z') || std::strchr("@./\\-_:", byte);
         if (plain) {
-            out += c;
+            *write++ = static_cast<char>(byte);
         } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0f];
+            *write++ = '%';
+            *write++ = hex[byte >> 4];
+            *write++ = hex[byte & 0x0f];
         }
     }
+    *write = '\0';
     return out;
 }
 
@@ -46,5 +53,10 @@ QString toEucKrForm(QString text)
 {
     QTextCodec *codec = QTextCodec::codecForName("EUC-KR");
     const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
-    return QString::fromLatin1(percentEncode(bytes));
+    char *encoded = percentEncode(bytes.constData());
+    if (!encoded)
+        return QString();
+    const QString result = QString::fromLatin1(encoded);
+    std::free(encoded);
+    return result;
 }

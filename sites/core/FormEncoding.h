@@ -15,8 +15,9 @@ void addRawFormValue(QUrlQuery &form, const QString &name, const QString &value)
 QByteArray encodeFormBody(const QUrlQuery &form);
 
 // Percent-encodes every byte except 0-9, A-Z, a-z and "@./\-_:" as "%xx"
-// (lower-case hex).
-QByteArray percentEncode(const QByteArray &bytes);
+// (lower-case hex). Returns a malloc'ed, zero-terminated string that the
+// caller releases with free(); null for a null input or when memory runs out.
+char *percentEncode(const char *bytes);
 
 // The text in EUC-KR, percent-encoded by percentEncode.
 QString toEucKrForm(QString text);

@@ -79,7 +79,7 @@ QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     auto *file = new QFile(imagePath, multipart.get());
     if (!file->open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << site << "image upload: cannot read" << imagePath << file->errorString();
+        qInfo().noquote() << site << "image upload: cannot read" << imagePath << file->errorString();
         return QString();
     }
     multipart->append(formDataTextPart(QStringLiteral("method"), "imageUpload"));
@@ -96,12 +96,12 @@ QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
 
     const QJsonObject reply = sitewire::parseReply(replyText);
     if (!sitewire::replySucceeded(reply)) {
-        qWarning().noquote() << site << "image upload failed:" << refusalMessage(reply);
+        qInfo().noquote() << site << "image upload failed:" << refusalMessage(reply);
         return QString();
     }
     const QString fragment = imageFragment(sitewire::stringField(reply, QStringLiteral("image_url")));
     if (fragment.isEmpty())
-        qWarning().noquote() << site << "image upload: the reply holds no usable image address";
+        qInfo().noquote() << site << "image upload: the reply holds no usable image address";
     return fragment;
 }
 

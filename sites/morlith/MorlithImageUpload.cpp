@@ -36,6 +36,6 @@ QString kxMorlithControl::uploadImage(const QString &imagePath)
         multipart.release(), QString(), true, QString());
     const QString element = morlith::imageElement(reply);
     if (element.isEmpty())
-        qWarning().noquote() << "Morlith image upload failed:" << reply;
+        qInfo().noquote() << QStringLiteral("Morlith 이미지 업로드 실패 MSG: ") + reply;
     return element;
 }

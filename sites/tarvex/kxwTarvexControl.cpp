@@ -163,7 +163,7 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
 
     auto file = std::make_unique<QFile>(imagePath);
     if (!file->open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Tarvex image upload: cannot read" << imagePath << file->errorString();
+        qDebug().noquote() << "image upload error" << imagePath << file->errorString();
         return QString();
     }
     // The reply owns the file: the network layer may read it until the
@@ -172,8 +172,8 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
 
     const QJsonObject reply = sitewire::parseReply(replyText);
     if (!sitewire::replySucceeded(reply)) {
-        qWarning().noquote() << "Tarvex image upload failed:"
-                             << sitewire::stringField(reply, QStringLiteral("message"));
+        qDebug().noquote() << QStringLiteral("image upload error ")
+                                  + sitewire::stringField(reply, QStringLiteral("message"));
         return QString();
     }
     return tarvex::imageFragment(sitewire::stringField(reply, QStringLiteral("file_name")),

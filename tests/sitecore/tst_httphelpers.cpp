@@ -265,12 +265,16 @@ private slots:
     {
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, expected);
-        QCOMPARE(percentEncode(input), expected);
+        char *encoded = percentEncode(input.constData());
+        QVERIFY(encoded);
+        const QByteArray result(encoded);
+        std::free(encoded);
+        QCOMPARE(result, expected);
     }
 
     void percentEncodingOfNothing()
     {
-        QVERIFY(percentEncode(QByteArray()).isEmpty());
+        QCOMPARE(percentEncode(nullptr), static_cast<char *>(nullptr));
         QCOMPARE(toEucKrForm(QStringLiteral("가 A")), QStringLiteral("%b0%a1%20A"));
         QCOMPARE(toEucKrForm(QString()), QString());
     }

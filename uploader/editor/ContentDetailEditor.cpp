@@ -78,8 +78,9 @@ ContentDetailEditor::~ContentDetailEditor()
 void ContentDetailEditor::initEditor()
 {
     QSettings settings;
-    // The bridge object is the editor's own: its only channel is the editor's.
-    webObject = new WebObject(this);
+    // Made without a parent and kept for the whole run: the program makes one
+    // detail editor, which lives as long as the program does.
+    webObject = new WebObject;
     editorbridge::attachEditor(ui->contentEditor, webObject, this);
     ui->extractSnapshotCountSpinBox->setValue(settings.value("snap_count", 3).toInt());
 }

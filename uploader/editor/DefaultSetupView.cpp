@@ -60,9 +60,10 @@ DefaultSetupView::~DefaultSetupView()
 
 void DefaultSetupView::loadSettings()
 {
-    // The bridge objects are the page's own: their only channels are the page's.
-    headerWebObject = new WebObject(this);
-    footerWebObject = new WebObject(this);
+    // Made without a parent and kept for the whole run: the program makes one
+    // default-settings page, which lives as long as the program does.
+    headerWebObject = new WebObject;
+    footerWebObject = new WebObject;
     editorbridge::attachEditor(ui->webEngineTopContentBodySetup, headerWebObject, this);
     editorbridge::attachEditor(ui->webEngineBottomContentBodySetup, footerWebObject, this);
 
