@@ -10,12 +10,12 @@
 // temporary installation folder.
 
 #include "UpdateRecords.h"
+#include "UserSettingsStore.h"
 
 #include <QDialog>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -105,7 +105,7 @@ public:
     QStringList forwardedArguments;
     UpdaterUi *ui;
     QNetworkAccessManager network;
-    QSettings settings;
+    UserSettingsStore settings;
     QNetworkReply *currentReply = nullptr;
     QJsonArray manifestEntries;
     int nextIndex = 0;
