@@ -14,6 +14,9 @@ export XDG_CACHE_HOME="$scratch/cache"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 export TMPDIR="$scratch/tmp"
 export QT_QPA_PLATFORM=offscreen
+# A run started through sudo or pkexec must not lead a root updater to the
+# real user's settings store.
+unset SUDO_UID SUDO_GID SUDO_USER PKEXEC_UID
 export QT_QUICK_BACKEND=software
 if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1

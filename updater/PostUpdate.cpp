@@ -22,17 +22,13 @@ void Updater::finishUpdate()
     if (!runPostUpdatePrograms())
         failed = true;
     if (!failed) {
-        settings.setValue(QStringLiteral("update_version"), build);
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
+        if (!settings.setValue(QStringLiteral("update_version"), build)) {
             qWarning().noquote() << QStringLiteral("업데이트 버전 설정을 저장하지 못했습니다.");
             failed = true;
         }
     }
-    if (!failed) {
+    if (!failed)
         settings.remove(QStringLiteral("updater_hook_runs/%1").arg(build));
-        settings.sync();
-    }
     cleanupSession();
     if (failed)
         failUpdate(QStringLiteral("업데이트 후 작업을 완료하지 못했습니다. 다시 실행해 주세요."));
@@ -50,9 +46,7 @@ bool Updater::runPostUpdatePrograms()
         int exitCode = 0;
         if (shellExecuteProgram(entry.target, entry.runarg, entry.runwait, true,
                                 entry.runwait ? &exitCode : nullptr)) {
-            settings.setValue(key, true);
-            settings.sync();
-            if (settings.status() != QSettings::NoError) {
+            if (!settings.setValue(key, true)) {
                 qWarning().noquote() << QStringLiteral("실행 완료 상태를 저장하지 못했습니다: %1").arg(entry.target);
                 result = false;
             }

@@ -37,7 +37,6 @@ Updater::Updater(int mode, QStringList forwardedArguments, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                   | Qt::CustomizeWindowHint),
       mode(mode), forwardedArguments(std::move(forwardedArguments)), ui(new UpdaterUi),
-      settings(QStringLiteral("Tarvex"), QStringLiteral("yomdar")),
       installDir(installDirOverride.isEmpty() ? QCoreApplication::applicationDirPath()
                                               : installDirOverride)
 {

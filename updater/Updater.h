@@ -11,13 +11,13 @@
 
 #include "Fingerprint.h"
 #include "UpdateRecords.h"
+#include "UserSettingsStore.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -107,7 +107,7 @@ public:
     QStringList forwardedArguments;
     UpdaterUi *ui;
     QNetworkAccessManager network;
-    QSettings settings;
+    UserSettingsStore settings;
     QNetworkReply *currentReply = nullptr;
     QJsonArray manifestEntries;
     int nextIndex = 0;

@@ -4,7 +4,6 @@
 
 #include "FailureNotifier.h"
 #include "ImplementationConfig.h"
-#include "PrivateSettingsStore.h"
 #include "SelfElevation.h"
 #include "UpdaterCommandLine.h"
 #include "Updater.h"
@@ -19,9 +18,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvex"));
     QCoreApplication::setApplicationName(QStringLiteral("yomdar"));
     QSettings::setDefaultFormat(QSettings::NativeFormat);
-    // The store holds the uploader's enciphered password: the update number
-    // written here must not create it readable by others.
-    makeSettingsStorePrivate(QSettings().fileName());
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);

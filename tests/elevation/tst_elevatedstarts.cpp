@@ -4,7 +4,8 @@
 // recording elevation program in place of pkexec; it records its arguments
 // and, as the test asks, declines (exit 126) or hands the command to the
 // test, which runs it as root in the environment pkexec gives: cleared, with
-// PKEXEC_UID of the user.
+// PKEXEC_UID of the user. The elevated side runs in a mount namespace of its
+// own whose password database gives "nobody" a home in the workspace.
 
 #include "FakeHttpServer.h"
 #include "InstallationFolder.h"
@@ -18,11 +19,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testfiles::md5;
@@ -96,6 +99,7 @@ public:
             "esac\n";
         writeProgram(path("bin/elevate"), recorder);
         writeProgram(path("bin/pkexec"), recorder);
+        writePasswordDatabase();
     }
 
     bool isValid() const { return root.isValid(); }
@@ -104,6 +108,19 @@ public:
     QString install(const QString &name = QString()) const { return path("inst/" + name); }
 
     void setAnswer(const QByteArray &answer) const { writeFile(path("answer"), answer); }
+
+    // The user's settings store where the user's own programs keep it
+    // without XDG_CONFIG_HOME, and root's (pkexec's HOME).
+    QString userStore() const { return path("user/home/.config/Tarvex/yomdar.conf"); }
+    QString rootStoreFolder() const { return path("roothome/.config/Tarvex"); }
+
+    // Removes what the stand-ins and the elevation program recorded.
+    void clearRecords() const
+    {
+        QDir records(path("records"));
+        for (const QString &name : records.entryList(QDir::Files))
+            QVERIFY(records.remove(name));
+    }
 
     // A program readable and runnable by everyone.
     static void writeProgram(const QString &file, const QByteArray &script)
@@ -197,6 +214,11 @@ public:
     // root's home is a folder of the test's own).
     int runElevated(const QStringList &command, QByteArray *output) const
     {
+        // unshare's namespace keeps its mounts to itself.
+        const QStringList inNamespace{QStringLiteral("--mount"), QStringLiteral("--"), QStringLiteral("sh"),
+                                      QStringLiteral("-c"),
+                                      QStringLiteral("mount --bind \"$0\" /etc/passwd && exec \"$@\""),
+                                      path("passwd")};
         QProcessEnvironment environment;
         environment.insert("PATH", "/usr/sbin:/usr/bin:/sbin:/bin");
         environment.insert("HOME", path("roothome"));
@@ -209,7 +231,7 @@ public:
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setWorkingDirectory(path("roothome"));
-        process.start(command.value(0), command.mid(1));
+        process.start(QStringLiteral("unshare"), inNamespace + command);
         const bool finished = process.waitForFinished(60000);
         if (!finished) {
             process.kill();
@@ -220,6 +242,22 @@ public:
     }
 
 private:
+    // The system's password database with the home of "nobody" in the
+    // workspace.
+    void writePasswordDatabase() const
+    {
+        QByteArray database;
+        for (const QByteArray &line : readFile(QStringLiteral("/etc/passwd")).split('\n')) {
+            QList<QByteArray> fields = line.split(':');
+            if (fields.size() == 7 && fields.at(2) == QByteArray::number(NobodyUid))
+                fields[5] = QFile::encodeName(path("user/home"));
+            if (!line.isEmpty())
+                database += fields.join(':') + '\n';
+        }
+        writeFile(path("passwd"), database);
+        QFile::setPermissions(path("passwd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+
     QList<QByteArray> recordsNamed(const QString &pattern) const
     {
         QList<QByteArray> list;
@@ -265,6 +303,44 @@ const QStringList AwkwardArguments{QStringLiteral("a b"), QStringLiteral("say \"
 
 #define VERIFY_OUTPUT(condition, output) QVERIFY2(condition, (output).constData())
 
+QJsonObject waitedProgramEntry(const QString &name, const QByteArray &content)
+{
+    QJsonObject entry = manifestEntry(name, content);
+    entry.insert("run", true);
+    entry.insert("runwait", true);
+    return entry;
+}
+
+// The user's settings store is the user's alone: the file 0600 in a 0700
+// folder, and nothing below the user's home belongs to anyone else.
+void verifyStoreIsTheUsers(const QString &store, const QString &home)
+{
+    struct stat file {};
+    struct stat folder {};
+    QVERIFY(::lstat(QFile::encodeName(store).constData(), &file) == 0);
+    QVERIFY(::lstat(QFile::encodeName(QFileInfo(store).path()).constData(), &folder) == 0);
+    QVERIFY(S_ISREG(file.st_mode));
+    QVERIFY(S_ISDIR(folder.st_mode));
+    QCOMPARE(file.st_mode & 07777, mode_t(0600));
+    QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat entry {};
+        const QString path = it.next();
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &entry) == 0);
+        QVERIFY2(entry.st_uid == NobodyUid && entry.st_gid == NogroupGid, qPrintable(path));
+    }
+}
+
+// The keys of the settings file's group `group`.
+QStringList storedKeys(const QString &store, const QString &group)
+{
+    QSettings settings(store, QSettings::IniFormat);
+    settings.beginGroup(group);
+    return settings.allKeys();
+}
+
 } // namespace
 
 class ElevatedStartsTest : public QObject {
@@ -277,8 +353,17 @@ private slots:
     void updateOfARootOwnedInstallationRestartsTheCaller_data();
     void updateOfARootOwnedInstallationRestartsTheCaller();
     void declinedPromptChangesNothing();
+    void postUpdateRunMarkersAreKeptInTheUsersStore();
+    void linkInTheUsersStoreLeadsRootNowhere_data();
+    void linkInTheUsersStoreLeadsRootNowhere();
 
 private:
+    // The user starts the updater, which hands itself over; the test runs
+    // the handed-over command elevated.
+    void runUpdateAsUser(const QStringList &updaterArguments, QByteArray *output);
+    void installUpdater(const QString &caller);
+
+    bool mountNamespaces = false;
     fakehttp::Server server;
     platform::SigningKey signer;
     std::unique_ptr<Workspace> workspace;
@@ -292,6 +377,29 @@ void ElevatedStartsTest::initTestCase()
     QVERIFY(server.start());
     signer = platform::generateSigningKey();
     QVERIFY(!signer.privateKey.isEmpty());
+    mountNamespaces = QProcess::execute(QStringLiteral("unshare"), {"--mount", "true"}) == 0;
+}
+
+#define REQUIRE_MOUNT_NAMESPACES()                                                                            \
+    if (!mountNamespaces)                                                                                     \
+    QSKIP("needs mount namespaces, to give the unprivileged user a home")
+
+void ElevatedStartsTest::installUpdater(const QString &caller)
+{
+    QVERIFY(QFile::copy(UPDATER_TEST_PROGRAM, workspace->install("Updater")));
+    workspace->installRecorder(caller);
+    workspace->writeConfig(server.origin(), workspace->path("bin/elevate"),
+                           "[updater]\nmessage_record=" + workspace->path("records/boxes.jsonl").toUtf8() + "\n");
+    workspace->setAnswer("run");
+}
+
+void ElevatedStartsTest::runUpdateAsUser(const QStringList &updaterArguments, QByteArray *output)
+{
+    QCOMPARE(workspace->runAsUser(workspace->install("Updater"), updaterArguments, output), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(workspace->handovers().size(), 1, 10000);
+    const QStringList command = workspace->handovers().first();
+    QCOMPARE(command, QStringList{workspace->install("Updater")} + updaterArguments);
+    QCOMPARE(workspace->runElevated(command, output), 0);
 }
 
 void ElevatedStartsTest::init()
@@ -416,6 +524,7 @@ void ElevatedStartsTest::updateOfARootOwnedInstallationRestartsTheCaller()
     QFETCH(QString, caller);
     QFETCH(QString, callerUid);
     QFETCH(QStringList, callerArguments);
+    REQUIRE_MOUNT_NAMESPACES();
 
     const QByteArray changed = "new\n";
     // A post-update program, waited for: it runs with the updater's (root) rights.
@@ -453,6 +562,12 @@ void ElevatedStartsTest::updateOfARootOwnedInstallationRestartsTheCaller()
     QCOMPARE(workspace->ran("post-update"), (QStringList{"0", "--after", "x y"}));
     QTRY_VERIFY_WITH_TIMEOUT(!workspace->ran(caller).isEmpty(), 10000);
     QCOMPARE(workspace->ran(caller), QStringList{callerUid} + callerArguments);
+
+    // The build is recorded in the user's store, with the user's rights;
+    // root's store is never made.
+    QCOMPARE(QSettings(workspace->userStore(), QSettings::IniFormat).value("update_version").toInt(), 105);
+    verifyStoreIsTheUsers(workspace->userStore(), workspace->path("user/home"));
+    QVERIFY(!QFileInfo::exists(workspace->rootStoreFolder()));
 }
 
 void ElevatedStartsTest::declinedPromptChangesNothing()
@@ -483,6 +598,101 @@ void ElevatedStartsTest::declinedPromptChangesNothing()
     QVERIFY(server.requestsTo("/yomdar/version.json").isEmpty());
     QTest::qWait(300);
     QVERIFY(workspace->ran("Tarvexio").isEmpty());
+}
+
+void ElevatedStartsTest::postUpdateRunMarkersAreKeptInTheUsersStore()
+{
+    REQUIRE_MOUNT_NAMESPACES();
+    const QByteArray first = workspace->recorderScript("first");
+    const QByteArray failing = "#!/bin/sh\nexit 3\n";
+    const QByteArray mended = workspace->recorderScript("second");
+    const auto serve = [this, &first](const QByteArray &second) {
+        server.route("GET", "/yomdar/version.json", fakehttp::Reply::json(R"({"update_version":"105"})"));
+        const QJsonArray entries{waitedProgramEntry("first", first), waitedProgramEntry("second", second)};
+        server.route("GET", "/yomdar/update/105/fileinfo.json",
+                     fakehttp::Reply::json(QJsonDocument(QJsonObject{{"fileinfo", entries}}).toJson(QJsonDocument::Compact)));
+        for (const QByteArray &content : {first, second})
+            server.route("GET", ("/yomdar/update/105/" + md5(content)).toUtf8(), fakehttp::Reply::text(content));
+    };
+    installUpdater("Tarvexio");
+
+    // The second program fails: the build is not recorded, the first
+    // program's marker stays, both in the user's store.
+    serve(failing);
+    QByteArray output;
+    runUpdateAsUser({"/APP"}, &output);
+    if (QTest::currentTestFailed())
+        return;
+    VERIFY_OUTPUT(QFileInfo::exists(workspace->path("records/boxes.jsonl")), output);
+    QCOMPARE(workspace->ran("first").value(0), QStringLiteral("0"));
+    QCOMPARE(storedKeys(workspace->userStore(), "updater_hook_runs/105").size(), 1);
+    QVERIFY(!QSettings(workspace->userStore(), QSettings::IniFormat).contains("update_version"));
+    verifyStoreIsTheUsers(workspace->userStore(), workspace->path("user/home"));
+
+    // Run again with the second program mended: the first is not run again.
+    workspace->clearRecords();
+    serve(mended);
+    runUpdateAsUser({"/APP"}, &output);
+    if (QTest::currentTestFailed())
+        return;
+    VERIFY_OUTPUT(!QFileInfo::exists(workspace->path("records/boxes.jsonl")), output);
+    QVERIFY(workspace->ran("first").isEmpty());
+    QCOMPARE(workspace->ran("second").value(0), QStringLiteral("0"));
+    QCOMPARE(QSettings(workspace->userStore(), QSettings::IniFormat).value("update_version").toInt(), 105);
+    QVERIFY(storedKeys(workspace->userStore(), "updater_hook_runs").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(workspace->ran("Tarvexio"), (QStringList{QString::number(NobodyUid), "version", "105"}),
+                              10000);
+    verifyStoreIsTheUsers(workspace->userStore(), workspace->path("user/home"));
+    QVERIFY(!QFileInfo::exists(workspace->rootStoreFolder()));
+}
+
+void ElevatedStartsTest::linkInTheUsersStoreLeadsRootNowhere_data()
+{
+    QTest::addColumn<QString>("link");   // below the user's home
+    QTest::addColumn<QString>("target"); // below the root-only folder
+    QTest::newRow("store folder") << ".config/Tarvex" << "";
+    QTest::newRow("store file") << ".config/Tarvex/yomdar.conf" << "root.conf";
+}
+
+void ElevatedStartsTest::linkInTheUsersStoreLeadsRootNowhere()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    REQUIRE_MOUNT_NAMESPACES();
+
+    // A folder only root may enter, holding a file of root's.
+    const QString rootOnly = workspace->path("rootonly");
+    QVERIFY(QDir().mkpath(rootOnly));
+    QVERIFY(QFile::setPermissions(rootOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeFile(rootOnly + "/root.conf", "[General]\nupdate_version=7\n");
+    const QString linkPath = workspace->path("user/home/" + link);
+    QVERIFY(QDir().mkpath(QFileInfo(linkPath).path()));
+    QVERIFY(QFile::link(QDir(rootOnly).filePath(target), linkPath));
+    chownTree(workspace->path("user/home"), NobodyUid, NogroupGid);
+    QVERIFY(QFile::setPermissions(QFileInfo(linkPath).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const QByteArray changed = "new\n";
+    server.route("GET", "/yomdar/version.json", fakehttp::Reply::json(R"({"update_version":"105"})"));
+    server.route("GET", "/yomdar/update/105/fileinfo.json",
+                 fakehttp::Reply::json(QJsonDocument(QJsonObject{{"fileinfo", QJsonArray{manifestEntry("change.txt", changed)}}})
+                                           .toJson(QJsonDocument::Compact)));
+    server.route("GET", ("/yomdar/update/105/" + md5(changed)).toUtf8(), fakehttp::Reply::text(changed));
+    installUpdater("Tarvexio");
+    QByteArray output;
+    runUpdateAsUser({"/APP"}, &output);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Root's folder and file are as they were. The files are installed, but
+    // the build cannot be recorded with the user's rights: the run ends with
+    // its failure box.
+    QCOMPARE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"root.conf"});
+    QCOMPARE(readFile(rootOnly + "/root.conf"), QByteArray("[General]\nupdate_version=7\n"));
+    QVERIFY(QFileInfo(linkPath).isSymLink());
+    QVERIFY(!QFileInfo::exists(workspace->rootStoreFolder()));
+    QCOMPARE(readFile(workspace->install("change.txt")), changed);
+    VERIFY_OUTPUT(QFileInfo::exists(workspace->path("records/boxes.jsonl")), output);
 }
 
 QTEST_GUILESS_MAIN(ElevatedStartsTest)
