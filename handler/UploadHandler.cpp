@@ -3,8 +3,10 @@
 #include "LinkLogText.h"
 #include "kxwTarvexControl.h"
 
+#include <QSharedPointer>
 #include <QStringList>
 #include <QtDebug>
+#include <new>
 
 namespace handler {
 
@@ -37,13 +39,17 @@ void resumeUpload(const QUrlQuery &query)
         return;
     }
 
-    kxwTarvexControl control;
-    if (!control.initUploadControl()) {
+    const QSharedPointer<kxwTarvexControl> control(new (std::nothrow) kxwTarvexControl(nullptr));
+    if (!control) {
+        qWarning().noquote() << "[resume] 업로드 컨트롤 생성 실패";
+        return;
+    }
+    if (!control->initUploadControl()) {
         qWarning().noquote() << "[resume] 컨트롤 초기화 실패 (업로드 클라이언트 미설치?)";
         return;
     }
     for (const QString &item : items.split(QLatin1Char('|'), Qt::SkipEmptyParts, Qt::CaseSensitive))
-        control.uploadItem(user, password, QString(), item);
+        control->uploadItem(user, password, QString(), item);
 }
 
 } // namespace handler
