@@ -1,13 +1,16 @@
-// Look of the installer download dialog; its layout is InstallDownloadDialog.ui.
+// Layout and look of the installer download dialog.
 
 #include "InstallDownloadDialog.h"
-
 #include "WindowCompositing.h"
-#include "ui_InstallDownloadDialog.h"
 
 #include <QColor>
+#include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -60,25 +63,66 @@ void InstallDownloadDialog::buildUi()
     setStyleSheet(QString::fromUtf8(StyleSheet)
                   + (translucent ? QString() : QStringLiteral("InstallDownloadDialog { background: #EEF1F6; }\n")));
 
-    // The form's parts are kept in the dialog's members; the Ui object only
-    // builds them.
-    Ui::InstallDownloadDialog form;
-    form.setupUi(this);
-    titleLabel = form.titleLabel;
-    messageLabel = form.messageLabel;
-    progressBar = form.progressBar;
-    statusLabel = form.statusLabel;
-    buttonRow = form.buttonRow;
-    closeButton = form.closeButton;
-    retryButton = form.retryButton;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 22, 24, 28);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *shadow = new QGraphicsDropShadowEffect(form.card);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("card"));
+    card->setFixedWidth(420);
+    auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(30);
     shadow->setColor(QColor(30, 45, 90, 70));
     shadow->setOffset(0, 8);
-    form.card->setGraphicsEffect(shadow);
+    card->setGraphicsEffect(shadow);
+    outer->addWidget(card);
 
-    messageLabel->setText(startMessage(version));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(34, 32, 34, 30);
+    layout->setSpacing(0);
+
+    titleLabel = new QLabel(QStringLiteral("프로그램 업데이트"), card);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(titleLabel);
+    layout->addSpacing(12);
+
+    messageLabel = new QLabel(startMessage(version), card);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel->setTextFormat(Qt::PlainText);
+    messageLabel->setWordWrap(true);
+    layout->addWidget(messageLabel);
+    layout->addSpacing(22);
+
+    progressBar = new QProgressBar(card);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setFixedHeight(10);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    layout->addWidget(progressBar);
+    layout->addSpacing(10);
+
+    statusLabel = new QLabel(QStringLiteral("서버에 연결하는 중..."), card);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(statusLabel);
+
+    buttonRow = new QWidget(card);
+    buttonRow->setObjectName(QStringLiteral("buttonRow"));
+    auto *buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 24, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    closeButton = new QPushButton(QStringLiteral("닫기"), buttonRow);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setMinimumSize(104, 36);
+    buttons->addWidget(closeButton);
+    retryButton = new QPushButton(QStringLiteral("다시 시도"), buttonRow);
+    retryButton->setObjectName(QStringLiteral("retryButton"));
+    retryButton->setMinimumSize(104, 36);
+    buttons->addWidget(retryButton);
+    layout->addWidget(buttonRow);
     buttonRow->hide();
 
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
