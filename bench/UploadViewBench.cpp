@@ -1,6 +1,6 @@
 // Measures the upload page's main road (see upload-view-benchmark.sh):
 //   uploadview-bench add-folder <folder> <runs>   adding a folder until its row and file list show
-//   uploadview-bench fingerprints <folder> <runs> the registration's fingerprints of its files
+//   uploadview-bench fingerprints <folder> <runs> the registration's file entries (with fingerprints)
 //   uploadview-bench ticks <items>                registrations against a local stand-in site
 // Each prints one line "<mode> best_ms=<n> ..." with the best of its runs.
 
@@ -8,7 +8,6 @@
 #include "ClientClassStore.h"
 #include "ContentData.h"
 #include "FakeHttpServer.h"
-#include "FileDigest.h"
 #include "ImplementationConfig.h"
 #include "StandinRoutes.h"
 #include "UploadClientHost.h"
@@ -114,6 +113,8 @@ int addFolder(const QString &folder, int runs)
     return 0;
 }
 
+// The registration's own path over a folder item's files: each file's
+// record and its entry, with the fingerprint, as registerContent makes them.
 int fingerprints(const QString &folder, int runs)
 {
     CONTENT_DATA content;
@@ -122,14 +123,12 @@ int fingerprints(const QString &folder, int runs)
     qint64 best = -1;
     qint64 bytes = 0;
     for (int run = 0; run < runs; ++run) {
-        FileDigest digest;
+        kxwTarvexControl control;
         bytes = 0;
         QElapsedTimer clock;
         clock.start();
         for (const QSharedPointer<FILE_DATA> &file : qAsConst(content.files)) {
-            unsigned long error = 0;
-            if (digest.sampleDigest(file->path, error).isEmpty())
-                return 1;
+            control.addUploadFile(content.path, QFileInfo(file->path));
             bytes += file->size;
         }
         const qint64 elapsed = clock.elapsed();

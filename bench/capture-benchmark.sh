@@ -5,9 +5,9 @@
 #
 #   bench/capture-benchmark.sh [folder holding Pelkin]   (default: build/out)
 #
-# The tool waits 200 ms before every grab by design; those waits are taken
-# out of its figure, so "per frame" is the work done for one frame. Each
-# figure is the best of RUNS runs (default 3), so other load counts less.
+# The tool waits 200 ms before every grab by design. Its time is given as a
+# user waits for it (with those waits) and as work alone (without them).
+# Each figure is the best of RUNS runs (default 3), so other load counts less.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,13 +33,14 @@ positions() {
   for ((i = 0; i < n; i++)); do echo $((RANDOM % 59 + 1)); done
 }
 
+# The tool's wall time, waits included.
 time_tool() {
   local n=$1 start end
   rm -rf "$work/out" "$work/temp"; mkdir -p "$work/out"
   start=$(now_ms)
   "$tool" 1 "$n" "$work/out" "$work/temp" "$clip" >/dev/null 2>&1
   end=$(now_ms)
-  echo $((end - start - 200 * n))
+  echo $((end - start))
 }
 
 time_ffmpeg() {
@@ -53,13 +54,15 @@ time_ffmpeg() {
 }
 
 # The tool takes the key frame at or before each position; plain "ffmpeg -ss"
-# decodes on to the exact frame. With -noaccurate_seek ffmpeg also stops at
-# the key frame, which is the like-for-like comparison.
+# decodes on to the exact frame. -noaccurate_seek alone still decodes every
+# frame up to the position; with -skip_frame nokey the decoder takes key
+# frames only, so ffmpeg writes the key frame at or before the position
+# without decoding on, which is the like-for-like comparison.
 time_ffmpeg_keyframe() {
   local n=$1 start end t
   start=$(now_ms)
   for t in $(positions "$n"); do
-    ffmpeg -nostdin -v error -y -noaccurate_seek -ss "$t" -i "$clip" -frames:v 1 "$work/ffmpeg-key.jpg"
+    ffmpeg -nostdin -v error -y -skip_frame nokey -noaccurate_seek -ss "$t" -i "$clip" -frames:v 1 "$work/ffmpeg-key.jpg"
   done
   end=$(now_ms)
   echo $((end - start))
@@ -89,14 +92,18 @@ best_of_runs() {
 
 printf '\n%-7s %-18s %12s %15s\n' frames program "total ms" "ms per frame"
 for n in 3 10; do
-  tool_ms=$(best_of_runs time_tool "$n")
+  tool_run_ms=$(best_of_runs time_tool "$n")
+  tool_ms=$((tool_run_ms - 200 * n))
   ffmpeg_ms=$(best_of_runs time_ffmpeg "$n")
   key_ms=$(best_of_runs time_ffmpeg_keyframe "$n")
   thumb_ms=$(best_of_runs time_thumbnailer "$n")
-  printf '%-7s %-18s %12s %15.1f\n' "$n" "Pelkin (no waits)" "$tool_ms" "$(div "$tool_ms" "$n")"
+  printf '%-7s %-18s %12s %15.1f\n' "$n" "Pelkin (as run)" "$tool_run_ms" "$(div "$tool_run_ms" "$n")"
+  printf '%-7s %-18s %12s %15.1f\n' "$n" "Pelkin (work only)" "$tool_ms" "$(div "$tool_ms" "$n")"
   printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpeg -ss" "$ffmpeg_ms" "$(div "$ffmpeg_ms" "$n")"
   printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpeg key frame" "$key_ms" "$(div "$key_ms" "$n")"
   printf '%-7s %-18s %12s %15.1f\n' "$n" "ffmpegthumbnailer" "$thumb_ms" "$(div "$thumb_ms" "$n")"
-  printf '%-7s ratio Pelkin/ffmpeg %.2f, Pelkin/ffmpeg key frame %.2f, Pelkin/ffmpegthumbnailer %.2f\n\n' "$n" \
+  printf '%-7s as run:    Pelkin/ffmpeg %.2f, Pelkin/ffmpeg key frame %.2f, Pelkin/ffmpegthumbnailer %.2f\n' "$n" \
+    "$(div "$tool_run_ms" "$ffmpeg_ms")" "$(div "$tool_run_ms" "$key_ms")" "$(div "$tool_run_ms" "$thumb_ms")"
+  printf '%-7s work only: Pelkin/ffmpeg %.2f, Pelkin/ffmpeg key frame %.2f, Pelkin/ffmpegthumbnailer %.2f\n\n' "$n" \
     "$(div "$tool_ms" "$ffmpeg_ms")" "$(div "$tool_ms" "$key_ms")" "$(div "$tool_ms" "$thumb_ms")"
 done

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The upload page's three figures:
 #  1. adding one folder of 10 000 files in 1 000 sub-folders until its row
-#     and file list show, against `find` listing the same tree (warm cache);
-#  2. the registration's fingerprints of that item's files, against
-#     `md5sum` over the same bytes (each file is 4 KiB, so the fingerprint
-#     reads the whole file, as md5sum does);
+#     and file list show, against `find -printf '%s %p\n'` listing the same
+#     tree with each file's size (warm cache): the scan stats every file, so
+#     the peer does too (plain `find -type f`, which stats nothing, is shown
+#     beside it);
+#  2. the registration's file entries of that item (each file's record,
+#     fingerprint and entry, as a registration makes them), against `md5sum`
+#     over the same bytes (each file is 4 KiB, so the fingerprint reads the
+#     whole file, as md5sum does);
 #  3. 20 registrations against a local stand-in site: how far each one
 #     starts from its second (first registration = 0 ms).
 # Each figure is the best of RUNS runs (default 5). Run it on a quiet machine.
@@ -53,7 +57,8 @@ best_of() {  # best_of <command...>: best wall time in ms over $runs runs
 }
 
 find "$tree" -type f >/dev/null; cat "$tree"/*/* >/dev/null   # warm the cache
-find_ms=$(best_of find "$tree" -type f)
+find_ms=$(best_of find "$tree" -type f -printf '%s %p\n')
+find_names_ms=$(best_of find "$tree" -type f)
 md5_ms=$(best_of sh -c "find '$tree' -type f -print0 | xargs -0 md5sum")
 add_line=$("$bench" add-folder "$tree" "$runs" 2>/dev/null)
 print_line=$("$bench" fingerprints "$tree" "$runs" 2>/dev/null)
@@ -65,6 +70,6 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a /
 
 echo "machine: $(nproc) CPUs, $(uname -r); best of $runs runs; warm cache"
 scan_ms=$(sed -n 's/.*scan_ms=\([0-9]*\).*/\1/p' <<<"$add_line")
-echo "add folder (10 000 files, 1 000 folders): ${add_ms} ms (scan alone ${scan_ms} ms); find: ${find_ms} ms; ratio $(ratio "$add_ms" "$find_ms") (goal <= 2)"
-echo "fingerprints (40 MB): ${fp_ms} ms; md5sum: ${md5_ms} ms; ratio $(ratio "$fp_ms" "$md5_ms") (goal <= 1.5)"
+echo "add folder (10 000 files, 1 000 folders): ${add_ms} ms (scan alone ${scan_ms} ms); find with sizes (stats every file): ${find_ms} ms; ratio $(ratio "$add_ms" "$find_ms") (goal <= 2); find names only (stats nothing): ${find_names_ms} ms"
+echo "file entries with fingerprints (40 MB): ${fp_ms} ms; md5sum: ${md5_ms} ms; ratio $(ratio "$fp_ms" "$md5_ms") (goal <= 1.5)"
 echo "registrations: $tick_line (goal: worst_ms <= 50)"

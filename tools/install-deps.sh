@@ -15,12 +15,14 @@ packages=(
   fonts-nanum fonts-liberation2 fonts-noto-cjk
   # network and crypto
   libcurl4-openssl-dev libssl-dev openssl
+  # HTML5 parser that cleans outside HTML
+  libgumbo-dev
   # the desktop launcher that tests a URL-scheme registration (gio)
   libglib2.0-bin
   # headless GUI runs and screenshots, with a window manager as a desktop has
   xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
-  # benchmark
-  ffmpegthumbnailer
+  # benchmarks and the scripts beside them
+  ffmpegthumbnailer curl bc python3
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # font subsetting for the embedded fonts

@@ -8,9 +8,12 @@
 #include "EditorFixture.h"
 #include "ExtractSnapshotDialog.h"
 #include "ImageUploadDialog.h"
+#include "LocalCodePage.h"
 #include "WebObject.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -111,6 +114,59 @@ private slots:
         QVERIFY(!editor.editorObject()->isPageAttached());
         QVERIFY(waitForEditor(editorView(editor)));
         QTRY_COMPARE(editorHtml(editorView(editor)), record->body);
+    }
+
+    // Markup from outside (a description file; a header or a site's image
+    // fragment in the body) keeps its formatting in the signed-in page but
+    // runs nothing: no request with the seller's session, no call of webObj.
+    void outsideMarkupRunsNothingInThePage_data()
+    {
+        QTest::addColumn<bool>("fromDescriptionFile");
+        QTest::newRow("info.txt") << true;
+        QTest::newRow("body from elsewhere") << false;
+    }
+
+    void outsideMarkupRunsNothingInThePage()
+    {
+        QFETCH(bool, fromDescriptionFile);
+        const QString formatted = QStringLiteral(
+            "<p><b>굵은</b> 설명과 <font color=\"#ff0000\">빨간 글</font></p><ul><li>하나</li></ul>");
+        const QString hostile =
+            formatted
+            + QStringLiteral("<img src=x onerror=\"fetch('/www/SellerUpload/upload_action',"
+                             "{method:'POST',credentials:'include',body:'title=x'})\">"
+                             "<img src=y onerror=\"webObj.editorData='<p>page wrote</p>'\">");
+        const QString cleaned = formatted + QStringLiteral("<img src=\"x\"><img src=\"y\">");
+
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath("item"));
+        QFile description(folder.filePath("item/info.txt"));
+        QVERIFY(description.open(QIODevice::WriteOnly));
+        description.write(codepage::toLocal8Bit(hostile));
+        description.close();
+        QStandardItemModel model;
+        auto record = addRow(model, GoodTitle, fromDescriptionFile ? QString() : hostile);
+        if (fromDescriptionFile) {
+            record->path = folder.filePath("item");
+            record->scanFiles();
+        }
+
+        ContentDetailEditor editor;
+        QVERIFY(waitForEditor(editorView(editor)));
+        server.clearRequests();
+        editor.setItem(model.item(0));
+        // Both pictures were fetched, so their error handlers had their turn.
+        QTRY_VERIFY(!server.requestsTo("/html/contents/x").isEmpty() && !server.requestsTo("/html/contents/y").isEmpty());
+        QTest::qWait(500);
+        // Only the pictures, and the icon the web engine asks for by itself.
+        const QList<QByteArray> allowed{"/html/contents/x", "/html/contents/y", "/favicon.ico"};
+        for (const fakehttp::Request &request : server.requests())
+            QVERIFY2(request.method == "GET" && allowed.contains(request.path),
+                     (request.method + ' ' + request.target).constData());
+        QVERIFY(editor.editorObject()->getEditorData().isEmpty());
+        QCOMPARE(editorHtml(editorView(editor)), cleaned);
+        if (fromDescriptionFile)
+            QCOMPARE(record->body, cleaned);
     }
 
     void checksComeInOrder_data()

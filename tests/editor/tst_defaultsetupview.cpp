@@ -282,6 +282,37 @@ private slots:
         QVERIFY(editorHtml(headerView(page)).isEmpty());
         QVERIFY(answers.errors().isEmpty());
     }
+
+    // The stored header and a fragment from an image upload reach the
+    // signed-in page cleaned: their formatting shows, their handlers do not
+    // run.
+    void storedHeaderAndPictureFragmentsRunNothing()
+    {
+        const QString post = QStringLiteral(
+            "fetch('/www/SellerUpload/upload_action',{method:'POST',credentials:'include',body:'title=x'})");
+        QSettings().setValue("content_header", QStringLiteral("<p><u>머리글</u></p><img src=h onerror=\"%1\">").arg(post));
+        DefaultSetupView page;
+        QVERIFY(waitForEditor(headerView(page)));
+        QVERIFY(waitForEditor(footerView(page)));
+        server.clearRequests();
+        emit page.fireVisible();
+        QTRY_COMPARE_WITH_TIMEOUT(editorHtml(headerView(page)), QStringLiteral("<p><u>머리글</u></p><img src=\"h\">"), 5000);
+
+        dialogsupport::DialogAnswerer answers;
+        answers.answerWith([post](QDialog *dialog) {
+            auto *images = qobject_cast<ImageUploadDialog *>(dialog);
+            QVERIFY(images);
+            images->imageHtmlList = QStringList{QStringLiteral("<img src=\"f.jpg\" onerror=\"%1\">").arg(post)};
+            images->accept();
+        });
+        runScript(footerView(page)->page(), "document.getElementById('photoButton').click();");
+        QVERIFY(answers.waitForAnswered(1));
+        QTRY_COMPARE(editorHtml(footerView(page)), QStringLiteral("<img src=\"f.jpg\">"));
+        QTRY_VERIFY(!server.requestsTo("/html/contents/h").isEmpty() && !server.requestsTo("/html/contents/f.jpg").isEmpty());
+        QTest::qWait(500);
+        for (const fakehttp::Request &request : server.requests())
+            QVERIFY2(request.method == "GET", (request.method + ' ' + request.target).constData());
+    }
 };
 
 EDITOR_TEST_MAIN(DefaultSetupViewTest)

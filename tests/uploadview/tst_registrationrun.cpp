@@ -261,6 +261,22 @@ private slots:
         QCOMPARE(control->bodies, QStringList({Body + "<p>꼬리말</p>", Body + "<p>꼬리말</p>"}));
     }
 
+    // The body is cleaned as a whole before it goes: a description that
+    // ends inside a tag takes the footer's "<p" as an attribute, as the site
+    // would read it, and its handler is gone.
+    void bodySentToTheSiteIsCleaned()
+    {
+        QSettings settings;
+        settings.setValue("content_footer_check", true);
+        settings.setValue("content_footer", "<p>꼬리말</p>");
+        auto view = newView();
+        addItem(*view, title(1), "<p><b>본문</b><script>alert(1)</script></p><img src=x onerror=alert(1) ");
+        dialogsupport::DialogAnswerer answerer;
+        answerer.pressButton("positiveButton");
+        runToEnd(*view);
+        QCOMPARE(control->bodies, QStringList({"<p><b>본문</b></p><img src=\"x\">꼬리말<p></p>"}));
+    }
+
     void registeringTheCurrentRowEmptiesFilesAndEditor()
     {
         auto view = newView();

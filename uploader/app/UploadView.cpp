@@ -9,6 +9,7 @@
 #include "CustomCheckBox.h"
 #include "ExtractSnapshotDialog.h"
 #include "FileList.h"
+#include "HtmlSanitizer.h"
 #include "IKxControl.h"
 #include "ImplementationConfig.h"
 #include "SharedUtilities.h"
@@ -603,6 +604,10 @@ bool UploadView::registerNext()
         const QString bodyBefore = content->body;
         if (settings.value(QStringLiteral("content_footer_check"), false).toBool())
             content->body += settings.value(QStringLiteral("content_footer")).toString();
+        // What goes to the site is cleaned as a whole: the pieces joined here
+        // (description, header, footer, pictures, the editor's HTML) came
+        // from outside or through a page, and one could complete another.
+        content->body = htmlsanitizer::clean(content->body);
         if (control()->registerContent(content)) {
             removeContentRow(row);
             sent = true;

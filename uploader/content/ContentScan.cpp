@@ -7,6 +7,7 @@
 // folders of one depth are read in parallel; the records are made afterwards
 // on the calling thread, in the walk's order.
 #include "ContentData.h"
+#include "HtmlSanitizer.h"
 #include "LocalCodePage.h"
 
 #include <QDir>
@@ -183,7 +184,7 @@ void CONTENT_DATA::scanFiles()
     const QString descriptionPath = itemFolder + QStringLiteral("/info.txt");
     QFile description(descriptionPath);
     if (QFileInfo(descriptionPath).isFile() && description.open(QIODevice::ReadOnly))
-        body = codepage::fromLocal8Bit(description.readAll());
+        body = htmlsanitizer::clean(codepage::fromLocal8Bit(description.readAll()));
 
     if (target.isDir())
         appendTree(path, files, true);

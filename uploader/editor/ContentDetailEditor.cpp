@@ -65,7 +65,7 @@ ContentDetailEditor::ContentDetailEditor(QWidget *parent)
     // the page: show it again.
     connect(webObject, &WebObject::firePageAttached, this, [this] {
         if (const QSharedPointer<CONTENT_DATA> record = recordOf(item))
-            emit webObject->editorDataChanged(record->body);
+            webObject->replaceContent(record->body);
     });
 }
 
@@ -89,7 +89,7 @@ void ContentDetailEditor::setItem(QStandardItem *newItem)
     item = newItem;
     const QSharedPointer<CONTENT_DATA> record = recordOf(item);
     ui->contentTitleEdit->setText(record ? record->title : QString());
-    emit webObject->editorDataChanged(record ? record->body : QString());
+    webObject->replaceContent(record ? record->body : QString());
     setEnabled(item != nullptr);
 }
 
@@ -248,7 +248,7 @@ void ContentDetailEditor::onExtractSnapshot()
         dialog.setSiteControl(siteControl);
     dialog.exec();
     if (!dialog.htmlList.isEmpty())
-        emit webObject->insertEditorDataChanged(dialog.htmlList.join(QStringLiteral("<br>")));
+        webObject->insertContent(dialog.htmlList.join(QStringLiteral("<br>")));
 }
 
 void ContentDetailEditor::onOpenImageUploadWindow()
@@ -257,7 +257,7 @@ void ContentDetailEditor::onOpenImageUploadWindow()
     if (siteControl)
         dialog.setSiteControl(siteControl);
     if (dialog.exec() == QDialog::Accepted && !dialog.imageHtmlList.isEmpty())
-        emit webObject->insertEditorDataChanged(dialog.imageHtmlList.join(QStringLiteral("<br>")));
+        webObject->insertContent(dialog.imageHtmlList.join(QStringLiteral("<br>")));
 }
 
 void ContentDetailEditor::onPosterSearchButtonClicked() {}

@@ -133,7 +133,7 @@ void DefaultSetupView::onVisible()
 void DefaultSetupView::refillEditor(WebObject *object, const QString &key)
 {
     refilled = true;
-    emit object->editorDataChanged(QSettings().value(key).toString());
+    object->replaceContent(QSettings().value(key).toString());
 }
 
 void DefaultSetupView::onEditorAttached(WebObject *object, const QString &key)
@@ -141,7 +141,7 @@ void DefaultSetupView::onEditorAttached(WebObject *object, const QString &key)
     // A refill sent before this page took its channel object never reached
     // it; an empty editor saved later would wipe the stored HTML.
     if (refilled)
-        emit object->editorDataChanged(QSettings().value(key).toString());
+        object->replaceContent(QSettings().value(key).toString());
 }
 
 void DefaultSetupView::onButtonContentDefaultCateAndTitleSaveClicked()
@@ -202,7 +202,7 @@ void DefaultSetupView::insertUploadedImages(WebObject *object)
     if (siteControl)
         dialog.setSiteControl(siteControl);
     if (dialog.exec() == QDialog::Accepted && !dialog.imageHtmlList.isEmpty())
-        emit object->insertEditorDataChanged(dialog.imageHtmlList.join(QStringLiteral("<br>")));
+        object->insertContent(dialog.imageHtmlList.join(QStringLiteral("<br>")));
 }
 
 void DefaultSetupView::onOpenContentHeaderImageUpload()

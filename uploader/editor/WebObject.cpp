@@ -1,5 +1,7 @@
 #include "WebObject.h"
 
+#include "HtmlSanitizer.h"
+
 #include <QMetaMethod>
 
 WebObject::WebObject(QObject *parent) : QObject(parent) {}
@@ -13,6 +15,16 @@ void WebObject::connectNotify(const QMetaMethod &signal)
         return;
     pageAttached = true;
     QMetaObject::invokeMethod(this, &WebObject::firePageAttached, Qt::QueuedConnection);
+}
+
+void WebObject::replaceContent(const QString &html)
+{
+    emit editorDataChanged(htmlsanitizer::clean(html));
+}
+
+void WebObject::insertContent(const QString &html)
+{
+    emit insertEditorDataChanged(htmlsanitizer::clean(html));
 }
 
 void WebObject::setEditorData(const QString &data)

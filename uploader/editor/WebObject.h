@@ -1,8 +1,11 @@
 #pragma once
 // The object that an editor page finds as "webObj" on its web channel.
-// The program emits editorDataChanged (replace the page's content) and
-// insertEditorDataChanged (insert into it); the page calls openPhotoUpload
-// when the seller asks to add pictures.
+// The program replaces the page's content (editorDataChanged) and inserts
+// into it (insertEditorDataChanged) through replaceContent and
+// insertContent, which clean the HTML first: what they pass on came from
+// description files, site replies and stored settings, and the page runs
+// signed in. The page calls openPhotoUpload when the seller asks to add
+// pictures.
 
 #include <QObject>
 #include <QString>
@@ -17,6 +20,10 @@ public:
 
     // True once a page's web channel client has taken this object.
     bool isPageAttached() const { return pageAttached; }
+
+    // Not reachable from the page (neither slots nor invokable).
+    void replaceContent(const QString &html);
+    void insertContent(const QString &html);
 
     QString getEditorData() const { return editorData; }
     void setEditorData(const QString &data);
