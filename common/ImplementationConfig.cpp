@@ -28,6 +28,8 @@ QHash<QString, QString> ImplementationConfig::defaults()
         // 64-bit key of the remembered password's cipher; changing it makes
         // passwords stored before unreadable.
         {QStringLiteral("security/cipher_key"), QStringLiteral("0x5D3A9C17E2B4806F")},
+        // The program that asks for raised rights (absolute path only).
+        {QString::fromLatin1(ElevationProgram), QStringLiteral("/usr/bin/pkexec")},
     };
 }
 

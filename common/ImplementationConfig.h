@@ -30,6 +30,9 @@ public:
     static constexpr const char *MorlithService = "morlith_service";
     static constexpr const char *Update = "update";
 
+    // The elevation program, "group/key" for value().
+    static constexpr const char *ElevationProgram = "security/elevation_program";
+
     // The raw value of a host key: a host name, or a whole origin such as
     // "http://127.0.0.1:8123" for local use.
     QString host(const QString &key) const;

@@ -27,6 +27,10 @@ packages=(
   clang-14 libclang-rt-14-dev
   # font subsetting for the embedded fonts
   python3-fonttools
+  # the elevation prompt (pkexec, with polkit's daemon and action folder),
+  # the tests' drop to an unprivileged user (setpriv, runuser) and the check
+  # of the installed polkit action (xmllint)
+  pkexec polkitd util-linux libxml2-utils
 )
 
 sudo_cmd=()

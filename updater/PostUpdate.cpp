@@ -89,7 +89,11 @@ void Updater::restartCaller()
         handler ? forwardedArguments : QStringList{QStringLiteral("version"), QString::number(build)};
     bool started = false;
     if (QFileInfo(program).isFile())
-        started = handler ? startWithCurrentRights(program, arguments) : startUnelevated(program, arguments);
+        // The handler too returns at the signed-in user's rights: root is
+        // another user here, with none of the user's upload-client
+        // registration or settings, and the link it carries was chosen by a
+        // web page. Without a signed-in user both keep the updater's rights.
+        started = startUnelevated(program, arguments);
     if (!started) {
         const QString rights = handler ? QStringLiteral("현재 권한으로") : QStringLiteral("일반 권한으로");
         const QString message = QStringLiteral("프로그램을 %1 실행하지 못했습니다:\n%2").arg(rights, program);

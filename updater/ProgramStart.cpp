@@ -1,5 +1,6 @@
 #include "ProgramStart.h"
 
+#include "ImplementationConfig.h"
 #include "ProcessCreate.h"
 #include "ProcessElevation.h"
 #include "ShellExecute.h"
@@ -14,14 +15,17 @@ bool shellExecuteProgram(const QString &program, const QString &parameters, bool
 {
     if (program.isEmpty())
         return false;
-    // No elevation prompt here: the updater's own rights are the elevated ones.
-    Q_UNUSED(elevated);
     const QFileInfo info(program);
     platform::ShellExecuteRequest request;
     request.program = QDir::toNativeSeparators(info.absoluteFilePath());
     request.arguments = platform::splitCommandLine(parameters);
     request.workingDirectory = QDir::toNativeSeparators(info.absolutePath());
     request.wait = wait;
+    // A root updater starts it with its own rights; one without root through
+    // the elevation program, when it lacks the rights the folder needs.
+    request.elevated = elevated;
+    request.elevationProgram =
+        ImplementationConfig::instance().value(QString::fromLatin1(ImplementationConfig::ElevationProgram));
     const platform::ShellExecuteResult result = platform::shellExecute(request);
     if (!wait)
         return result.started;

@@ -1,7 +1,8 @@
 #pragma once
 // How the updater starts programs: post-update programs through the shell
-// (waited for when asked), the uploader at the signed-in user's rights and
-// the upload handler with the updater's own rights.
+// (waited for when asked, elevated where the updater lacks the rights), and
+// its caller, the uploader or the upload handler, at the signed-in user's
+// rights.
 
 #include "CommandLine.h"
 
@@ -24,6 +25,7 @@ bool shellExecuteProgram(const QString &program, const QString &parameters, bool
 bool startUnelevated(const QString &program, const QStringList &arguments);
 bool runViaScheduledTask(const QString &program, const QString &parameters);
 
-// The upload handler's start: the updater's own rights, its own path first
-// on the command line, current folder = its folder.
+// A start with the updater's own rights, its own path first on the command
+// line, current folder = its folder. Not the handler's restart here: a root
+// updater is another user than the one whose link the handler carries.
 bool startWithCurrentRights(const QString &program, const QStringList &arguments);

@@ -5,6 +5,7 @@
 #include "FailureNotifier.h"
 #include "ImplementationConfig.h"
 #include "PrivateSettingsStore.h"
+#include "SelfElevation.h"
 #include "UpdaterCommandLine.h"
 #include "Updater.h"
 
@@ -45,6 +46,10 @@ int main(int argc, char *argv[])
     failurenotifier::setRecordFile(
         ImplementationConfig::instance().value(QStringLiteral("updater/message_record")));
 #endif
+
+    // Without the rights to change the installation, the elevated run does it.
+    if (restartedThroughElevation())
+        return 0;
 
     const UpdaterCommandLine commandLine = parseUpdaterCommandLine(arguments);
     int result = 0;

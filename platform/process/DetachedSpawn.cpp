@@ -70,8 +70,14 @@ bool prepareIdentity(const SpawnIdentity &identity, Prepared *p, QString *error)
 
 } // namespace
 
-bool spawnDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                   const SpawnIdentity &identity, QString *error, const QString &argv0, int standardInput)
+namespace {
+
+// Prepares the program, forks and reports whether its image ran. With
+// `keepParent` the detached process forks the program once more and waits
+// for it, so that the program always has its starter as parent.
+bool spawn(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+           const SpawnIdentity &identity, QString *error, const QString &argv0, int standardInput,
+           bool keepParent)
 {
     QString ignored;
     if (!error)
@@ -99,26 +105,51 @@ bool spawnDetached(const QString &program, const QStringList &arguments, const Q
     }
     const int reportEnd = report[1];
     int forkError = 0;
+    // Runs in the program's own process: only async-signal-safe calls.
+    auto execProgram = [&] {
+        int failure = 0;
+        if (standardInput >= 0 && dup2(standardInput, 0) < 0)
+            failure = errno;
+        // No descriptor of the caller passes on, as with no handle
+        // inheritance: the program gets only the standard three.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        if (!failure && !p.directory.isEmpty() && chdir(p.directory.constData()) != 0)
+            failure = errno;
+        if (!failure && identity.switchUser) {
+            if (setgroups(size_t(p.groups.size()), p.groups.constData()) != 0 || setgid(identity.gid) != 0
+                || setuid(identity.uid) != 0)
+                failure = errno;
+        }
+        if (!failure) {
+            execve(p.program.constData(), p.argv.data(), p.envp.data());
+            failure = errno;
+        }
+        (void)!write(reportEnd, &failure, sizeof failure);
+    };
     const bool forked = runDetached(
         [&] {
-            int failure = 0;
-            if (standardInput >= 0 && dup2(standardInput, 0) < 0)
-                failure = errno;
-            // No descriptor of the caller passes on, as with no handle
-            // inheritance: the program gets only the standard three.
-            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-            if (!failure && !p.directory.isEmpty() && chdir(p.directory.constData()) != 0)
-                failure = errno;
-            if (!failure && identity.switchUser) {
-                if (setgroups(size_t(p.groups.size()), p.groups.constData()) != 0 || setgid(identity.gid) != 0
-                    || setuid(identity.uid) != 0)
-                    failure = errno;
+            if (!keepParent) {
+                execProgram();
+                return;
             }
-            if (!failure) {
-                execve(p.program.constData(), p.argv.data(), p.envp.data());
-                failure = errno;
+            // The waiting parent keeps nothing of the caller open (no lock,
+            // no socket) but the report pipe, which it hands on.
+            if (reportEnd > 3)
+                ::close_range(3, unsigned(reportEnd) - 1, 0);
+            ::close_range(unsigned(reportEnd) + 1, ~0U, 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                execProgram();
+                _exit(127);
             }
-            (void)!write(reportEnd, &failure, sizeof failure);
+            if (child < 0) {
+                const int failure = errno;
+                (void)!write(reportEnd, &failure, sizeof failure);
+                return;
+            }
+            ::close(reportEnd);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
         },
         &forkError);
     ::close(report[1]);
@@ -144,6 +175,20 @@ bool spawnDetached(const QString &program, const QStringList &arguments, const Q
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool spawnDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                   const SpawnIdentity &identity, QString *error, const QString &argv0, int standardInput)
+{
+    return spawn(program, arguments, workingDirectory, identity, error, argv0, standardInput, false);
+}
+
+bool spawnDetachedWithParent(const QString &program, const QStringList &arguments,
+                             const QString &workingDirectory, QString *error)
+{
+    return spawn(program, arguments, workingDirectory, SpawnIdentity(), error, QString(), -1, true);
 }
 
 } // namespace platform

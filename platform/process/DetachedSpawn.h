@@ -23,4 +23,10 @@ bool spawnDetached(const QString &program, const QStringList &arguments, const Q
                    const SpawnIdentity &identity, QString *error, const QString &argv0 = QString(),
                    int standardInput = -1);
 
+// As spawnDetached with the caller's rights, but a detached process stays
+// the program's parent and waits for it: an elevation prompt refuses a
+// caller that has already gone (its parent would be init).
+bool spawnDetachedWithParent(const QString &program, const QStringList &arguments,
+                             const QString &workingDirectory, QString *error);
+
 } // namespace platform

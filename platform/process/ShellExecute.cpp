@@ -1,7 +1,9 @@
 #include "ShellExecute.h"
 
 #include "DetachedSpawn.h"
+#include "Elevation.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -45,13 +47,13 @@ protected:
     void setupChildProcess() override { ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); }
 };
 
-ShellExecuteResult startAndWait(const QString &program, const QString &folder,
+ShellExecuteResult startAndWait(const QString &program, const QStringList &arguments, const QString &folder,
                                 const ShellExecuteRequest &request)
 {
     ShellExecuteResult result;
     ProcessWithoutInheritance process;
     process.setProgram(program);
-    process.setArguments(request.arguments);
+    process.setArguments(arguments);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
@@ -75,6 +77,24 @@ ShellExecuteResult startAndWait(const QString &program, const QString &folder,
     result.finished = true;
     result.exitCode = process.exitCode();
     return result;
+}
+
+// Whether an elevated start goes through the elevation program (stored in
+// `*elevationProgram`); a missing one means a direct start.
+bool elevationWanted(const QString &programFolder, const QString &configured, QString *elevationProgram)
+{
+    const QString callerFolder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (!needsElevation({programFolder, callerFolder}))
+        return false;
+    QString problem;
+    const QString usable = usableElevationProgram(configured, &problem);
+    if (usable.isEmpty()) {
+        qWarning().noquote() << "elevated start:" << problem << "- starting the program directly";
+        return false;
+    }
+    *elevationProgram = usable;
+    return true;
 }
 
 } // namespace
@@ -103,10 +123,17 @@ ShellExecuteResult shellExecute(const ShellExecuteRequest &request)
     }
     const QString folder =
         request.workingDirectory.isEmpty() ? info.absolutePath() : request.workingDirectory;
+    QString started = program;
+    QStringList arguments = request.arguments;
+    const bool elevate = request.elevated && elevationWanted(info.absolutePath(), request.elevationProgram, &started);
+    if (elevate)
+        arguments = elevationArguments(program, request.arguments);
     if (request.wait)
-        return startAndWait(program, folder, request);
+        return startAndWait(started, arguments, folder, request);
 
-    if (!spawnDetached(program, request.arguments, folder, SpawnIdentity(), &result.errorString)) {
+    const bool spawned = elevate ? spawnDetachedWithParent(started, arguments, folder, &result.errorString)
+                                 : spawnDetached(started, arguments, folder, SpawnIdentity(), &result.errorString);
+    if (!spawned) {
         qWarning().noquote() << "shell start:" << program << "could not be started:" << result.errorString;
         return result;
     }

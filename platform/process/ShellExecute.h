@@ -1,8 +1,8 @@
 #pragma once
 // Stands in for the Windows shell's program start (ShellExecuteExW, with its
 // process wait and exit code), for the site services and the updater: starts
-// a program by its path with an argument list, never through a shell. There
-// is no elevation prompt on this platform: a program gets the caller's rights.
+// a program by its path with an argument list, never through a shell. The
+// elevation verb becomes the elevation program (see Elevation.h).
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +21,12 @@ struct ShellExecuteRequest {
     bool wait = false;
     // Upper bound of the wait in milliseconds; -1 waits without a limit.
     int waitTimeoutMs = -1;
+    // Start with raised rights when the caller lacks them (not root, and the
+    // program's folder or the caller's own folder is not writable by it):
+    // through `elevationProgram`, an absolute path. When that program is
+    // unusable the start is direct, with a warning in the log.
+    bool elevated = false;
+    QString elevationProgram;
 };
 
 struct ShellExecuteResult {

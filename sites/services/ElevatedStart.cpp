@@ -1,17 +1,22 @@
 #include "SharedUtilities.h"
 
 #include "CommandLine.h"
+#include "ImplementationConfig.h"
 #include "ShellExecute.h"
 
 #include <QtDebug>
 
-// There is no elevation prompt on this platform: the program starts with the
-// caller's rights, which is what an elevated caller's program gets.
+// The program gets raised rights through the installation's elevation
+// program when the caller lacks them; the caller neither waits nor learns
+// whether the user accepted the prompt.
 bool runElevated(const QString &program, const QString &arguments)
 {
     platform::ShellExecuteRequest request;
     request.program = program;
     request.arguments = platform::splitCommandLine(arguments);
+    request.elevated = true;
+    request.elevationProgram =
+        ImplementationConfig::instance().value(QString::fromLatin1(ImplementationConfig::ElevationProgram));
     const platform::ShellExecuteResult result = platform::shellExecute(request);
     if (!result.started)
         qWarning().noquote() << "runElevated:" << program << "not started:" << result.errorString;

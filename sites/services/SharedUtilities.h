@@ -10,9 +10,11 @@
 
 class QAbstractButton;
 
-// Starts `program` with the elevation verb ("runas"; "open" on systems older
-// than Windows NT 6) and the Windows command-line text `arguments`, without
-// waiting for it. Returns whether the program started; callers may ignore it.
+// Starts `program` with the Windows command-line text `arguments`, without
+// waiting for it: through the elevation program of config.ini when the
+// caller is not root and cannot write the program's folder or its own, else
+// directly. Returns whether the program (or the elevation program) started;
+// callers may ignore it.
 bool runElevated(const QString &program, const QString &arguments);
 
 // runElevated with each argument quoted by quoteArgument, joined by blanks.
