@@ -28,6 +28,7 @@ QHash<QString, QString> ImplementationConfig::defaults()
         // 64-bit key of the remembered password's cipher; changing it makes
         // passwords stored before unreadable.
         {QStringLiteral("security/cipher_key"), QStringLiteral("0x5D3A9C17E2B4806F")},
+        {QStringLiteral("network/max_reply_bytes"), QString::number(DefaultMaxReplyBytes)},
         // The program that asks for raised rights (absolute path only).
         {QString::fromLatin1(ElevationProgram), QStringLiteral("/usr/bin/pkexec")},
     };
@@ -81,6 +82,13 @@ void ImplementationConfig::setValue(const QString &groupAndKey, const QString &v
 {
     QMutexLocker lock(&mutex);
     values.insert(groupAndKey, value);
+}
+
+qint64 ImplementationConfig::maxReplyBytes() const
+{
+    bool ok = false;
+    const qint64 bytes = value(QStringLiteral("network/max_reply_bytes")).toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : DefaultMaxReplyBytes;
 }
 
 QString ImplementationConfig::host(const QString &key) const

@@ -46,6 +46,12 @@ public:
     QUrl url(const QString &key, const QString &path,
              const QString &plainScheme = QStringLiteral("https")) const;
 
+    // Bound of every reply body the programs read into memory (site replies,
+    // the version document, the update manifest): [network] max_reply_bytes,
+    // DefaultMaxReplyBytes when unset or not a positive number.
+    qint64 maxReplyBytes() const;
+    static constexpr qint64 DefaultMaxReplyBytes = 16 * 1024 * 1024;
+
     // Any other setting, "group/key".
     QString value(const QString &groupAndKey, const QString &fallback = QString()) const;
 

@@ -1,5 +1,6 @@
 #include "HandlerMain.h"
 
+#include "DeliverableNames.h"
 #include "HandlerUpdateCheck.h"
 #include "SchemeRegistrar.h"
 #include "UploadHandler.h"
@@ -11,6 +12,7 @@
 #include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QStringList>
+#include <QTextStream>
 #include <QUrl>
 #include <QtDebug>
 
@@ -79,7 +81,11 @@ int runHandler(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(handler::description());
-    parser.addHelpOption();
+    // The handler's own help option: Qt's would offer --help-all, which
+    // lists Qt's options that the handler never reads.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays help on commandline options."));
+    parser.addOption(helpOption);
     const QCommandLineOption registerOption(
         QStringLiteral("register"), QStringLiteral("현재 실행 파일을 %1:// 스키마 핸들러로 등록").arg(scheme));
     const QCommandLineOption unregisterOption(
@@ -87,7 +93,15 @@ int runHandler(int argc, char **argv)
     parser.addOption(registerOption);
     parser.addOption(unregisterOption);
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("처리할 %1:// URL").arg(scheme));
-    parser.process(arguments);
+    if (!parser.parse(arguments)) {
+        // Named as the program, not as the settings' application name.
+        QTextStream(stderr) << deliverable::Handler << ": " << parser.errorText() << '\n';
+        return 1;
+    }
+    if (parser.isSet(helpOption)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
 
     if (parser.isSet(registerOption))
         return registerScheme(registrar);

@@ -9,6 +9,8 @@ packages=(
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qtwebengine5-dev libqt5webchannel5-dev
   qttools5-dev qttools5-dev-tools qttranslations5-l10n libqt5svg5-dev
+  # whether the X screen has a compositing manager (translucent windows)
+  libqt5x11extras5-dev libxcb1-dev
   # FFmpeg and the capture library's image layer
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libjsoncpp-dev libturbojpeg0-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
@@ -17,10 +19,13 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl
   # HTML5 parser that cleans outside HTML
   libgumbo-dev
-  # the desktop launcher that tests a URL-scheme registration (gio)
-  libglib2.0-bin
+  # the desktop launchers that test a URL-scheme registration (gio, and
+  # xdg-open, which has a launcher of its own without a desktop environment)
+  libglib2.0-bin xdg-utils
   # headless GUI runs and screenshots, with a window manager as a desktop has
   xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
+  # the accessibility bus and a reader of it (what a screen reader is told)
+  dbus at-spi2-core python3-pyatspi
   # benchmarks and the scripts beside them
   ffmpegthumbnailer curl bc python3
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes

@@ -70,18 +70,45 @@ if [ -x "$uploader" ]; then
   if [ "$(id -u)" -eq 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
   fi
-  launch=("$uploader" "$@")
+  # The uploader writes its process id here (under xvfb-run it is not the
+  # launcher's), so that Ctrl-C can end it before its X server goes.
+  uploader_pid_file=$XDG_RUNTIME_DIR/uploader.pid
+  rm -f "$uploader_pid_file"
+  launch=(bash -c 'echo $$ >"$0"; exec "$@"' "$uploader_pid_file" "$uploader" "$@")
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     # The window needs at least 1640 x 940; a window manager places windows
-    # as on a desktop. The one line tells how to look at the hidden screen.
+    # as on a desktop. The one line tells how to look at the hidden screen:
+    # import composes it as a user sees it (xwd -root leaves the windows of
+    # another depth, such as the dialogs, undefined).
     echo "run: no display; running under xvfb-run on a 1920x1080 screen at 96 dpi"
-    launch=(xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" bash -c '
+    launch=(setsid xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" bash -c '
       if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & fi
-      echo "run: to watch it: XAUTHORITY=$XAUTHORITY xwd -display $DISPLAY -root -silent | convert xwd:- png:run-screen.png"
+      echo "run: to watch it: XAUTHORITY=$XAUTHORITY import -display $DISPLAY -window root run-screen.png"
       exec "$@"' run-under-xvfb "${launch[@]}")
   fi
+  # In the background, so that Ctrl-C reaches this script (which ends the
+  # uploader and waits for it) and not the X server before the uploader
+  # has let go of it.
+  # (A command started in the background ignores SIGINT; env gives the
+  # uploader its default back.)
+  env --default-signal=INT "${launch[@]}" &
+  launch_pid=$!
+  stop_uploader() {
+    local uploader_pid
+    uploader_pid=$(cat "$uploader_pid_file" 2>/dev/null || true)
+    if [ -n "$uploader_pid" ] && kill -INT "$uploader_pid" 2>/dev/null; then
+      for _ in $(seq 100); do
+        kill -0 "$uploader_pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill -TERM "$uploader_pid" 2>/dev/null || true
+    fi
+    wait "$launch_pid" 2>/dev/null || true
+  }
+  trap 'stop_uploader; exit 130' INT
+  trap 'stop_uploader; exit 143' TERM
   status=0
-  "${launch[@]}" || status=$?
+  wait "$launch_pid" || status=$?
   exit "$status"
 fi
 

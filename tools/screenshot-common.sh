@@ -3,7 +3,23 @@
 # settings and caches and an empty program folder $install;
 # screenshot_standin <build> <name> starts the stand-in site on a free port
 # with $install/config.ini pointed at it; screenshot_preview <name>
-# <program> does all a preview script needs before its pictures.
+# <program> does all a preview script needs before its pictures;
+# screenshot_store <picture> <target> keeps an unchanged target as it is.
+
+# screenshot_store <new PNG> <target>: the new picture becomes the target
+# only when a pixel differs (or there is none yet), so a screen that did not
+# change leaves a tracked picture untouched. PNGs are written without time
+# stamps (png:exclude-chunks=date,time) for the same reason.
+screenshot_store() {
+  local new=$1 target=$2
+  if [ -f "$target" ] && [ "$(compare -metric AE "$new" "$target" null: 2>&1)" = "0" ]; then
+    rm -f "$new"
+    echo "screenshot: $target unchanged"
+  else
+    mv -f "$new" "$target"
+    echo "screenshot: saved $target"
+  fi
+}
 
 screenshot_scratch() {
   work=$(mktemp -d)
@@ -59,11 +75,13 @@ screenshot_window() {
       sleep 0.2
     done
     sleep 5
-    xwd -silent -root -out "$5.xwd" && convert "xwd:$5.xwd" "png:$5"
-    rm -f "$5.xwd"
+    # The screen as composed for a viewer: xwd -root leaves windows of
+    # another depth (the dialogs) undefined.
+    import -window root -define png:exclude-chunks=date,time "png:$5.new"
     kill -TERM "$app" "$wm" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
   ' shot "$1" "$2" "$3" "$5" "$6"
+  screenshot_store "$6.new" "$6"
 }
 
 # screenshot_preview <name> <program>: for the preview scripts. Sets $build

@@ -14,6 +14,5 @@ for dpi in 96 100; do
     target=$shots/dialogs-$page-${dpi}dpi.png
     screenshot_window "$install/dialogs-preview" "$page" "Dialogs preview" "$dpi" \
       "$work/preview-$page.log" "$target"
-    echo "screenshot-dialogs: saved $target"
   done
 done

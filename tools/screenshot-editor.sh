@@ -14,6 +14,5 @@ for dpi in 96 100; do
     target=$shots/editor-$page-${dpi}dpi.png
     screenshot_window "$install/editor-preview" "$page" "Editor preview" "$dpi" \
       "$work/preview-$page.log" "$target"
-    echo "screenshot-editor: saved $target"
   done
 done

@@ -50,12 +50,13 @@ capture() {
       wid=$(xdotool search --name "Tarvex Yomdar" | head -1)
       eval "$5"
     fi
-    xwd -silent -name "Tarvex Yomdar" -out "$4.xwd" && convert "xwd:$4.xwd" "png:$4"
+    xwd -silent -name "Tarvex Yomdar" -out "$4.xwd" &&
+      convert "xwd:$4.xwd" -define png:exclude-chunks=date,time "png:$4.new"
     rm -f "$4.xwd"
     kill -TERM "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
   ' capture "$install/Tarvexio" "$work/uploader.log" "$settle" "$target" "$action"
-  echo "screenshot: saved $target"
+  screenshot_store "$target.new" "$target"
 }
 
 capture "$shots/screenshot-login.png" 3

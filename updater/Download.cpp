@@ -24,11 +24,31 @@
 
 namespace {
 constexpr qint64 DownloadBufferBytes = 4 * 1024 * 1024;
+// Installed files whose MD5 is read ahead on the pool, counted from the
+// entry being processed.
+constexpr int InstalledReadAhead = 8;
 } // namespace
+
+void Updater::readInstalledFilesAhead()
+{
+    const int end = qMin(manifestEntries.size(), nextIndex - 1 + InstalledReadAhead);
+    for (int i = qMax(0, nextIndex - 1); i < end; ++i) {
+        if (installedAhead.contains(i))
+            continue;
+        const QJsonValue value = manifestEntries.at(i);
+        ManifestEntry entry;
+        QString ignored; // reported when the entry's turn comes
+        if (value.isObject() && parseEntry(value.toObject(), &entry, &ignored))
+            installedAhead.insert(i, fingerprint::PendingFile(entry.target, fingerprint::Md5));
+        else
+            installedAhead.insert(i, fingerprint::PendingFile());
+    }
+}
 
 void Updater::processNextEntry()
 {
     if (nextIndex >= manifestEntries.size()) {
+        installedAhead.clear();
         finishUpdate();
         return;
     }
@@ -49,7 +69,11 @@ void Updater::processNextEntry()
     currentEntry = entry;
     ui->updateLabel->setText(entry.filename);
 
-    const QString installedMd5 = fileMd5Hex(entry.target);
+    readInstalledFilesAhead();
+    const fingerprint::PendingFile installed = installedAhead.take(nextIndex - 1);
+    const QString installedMd5 = installed.isStarted() && installed.path() == entry.target
+        ? installed.result().md5
+        : fileMd5Hex(entry.target);
     if (!installedMd5.isEmpty() && installedMd5.compare(entry.checksum, Qt::CaseInsensitive) == 0) {
         ui->updateProgress->setValue(nextIndex);
         QTimer::singleShot(0, this, &Updater::processNextEntry);
@@ -103,7 +127,12 @@ void Updater::startDownload(const ManifestEntry &entry)
     }
 
     delete md5;
-    md5 = new fingerprint::RunningDigest(fingerprint::Md5);
+    // The worker that digests the download asks for more once it caught up
+    // with a reply whose reading was held back (readDownload).
+    md5 = new fingerprint::RunningDigest(fingerprint::Md5, this, [this] {
+        if (currentReply)
+            onDownloadReadyRead(currentReply);
+    });
     bytesReceived = 0;
     aborted = false;
 
@@ -118,11 +147,32 @@ void Updater::startDownload(const ManifestEntry &entry)
 
 void Updater::onDownloadReadyRead(QNetworkReply *reply)
 {
+    readDownload(reply, false);
+}
+
+void Updater::readDownload(QNetworkReply *reply, bool finished)
+{
     if (!reply || reply != currentReply || !saveFile)
+        return;
+    // While the MD5 worker is a whole buffer behind, the data waits in the
+    // reply's bounded buffer (the server is held back meanwhile); the worker
+    // calls again once it caught up. At the end everything left is taken.
+    if (!aborted && !finished && md5->isBehindBy(DownloadBufferBytes))
         return;
     const QByteArray data = reply->readAll();
     if (aborted)
         return; // drained and dropped until finished arrives
+    // A file whose size the manifest gives ends there: a server that sends
+    // more is broken off at once instead of filling the disk.
+    if (currentEntry.size != -1 && bytesReceived + data.size() > currentEntry.size) {
+        aborted = true;
+        qWarning().noquote() << QStringLiteral("파일 크기가 다릅니다: %1 (예상 %2, 수신 %3)")
+                                    .arg(currentEntry.filename)
+                                    .arg(currentEntry.size)
+                                    .arg(bytesReceived + data.size());
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        return;
+    }
     qint64 offset = 0;
     while (offset < data.size()) {
         const qint64 written = saveFile->write(data.constData() + offset, data.size() - offset);
@@ -136,7 +186,7 @@ void Updater::onDownloadReadyRead(QNetworkReply *reply)
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
             return;
         }
-        md5->addData(data.constData() + offset, static_cast<int>(written));
+        md5->addData(offset == 0 && written == data.size() ? data : data.mid(int(offset), int(written)));
         bytesReceived += written;
         offset += written;
     }
@@ -150,7 +200,7 @@ void Updater::onDownloadFinished(QNetworkReply *reply)
         reply->deleteLater();
         return;
     }
-    onDownloadReadyRead(reply);
+    readDownload(reply, true);
     currentReply = nullptr;
 
     bool good = isReplyOk(reply) && !aborted;
@@ -172,7 +222,7 @@ void Updater::onDownloadFinished(QNetworkReply *reply)
             qWarning().noquote() << QStringLiteral("체크섬이 다릅니다: %1").arg(currentEntry.filename);
             saveFile->cancelWriting();
             good = false;
-        } else if (!FileOps::commitSaveFile(*saveFile)) {
+        } else if (!FileOps::commitSaveFile(*saveFile, FileOps::FolderSync::Deferred)) {
             qWarning().noquote() << QStringLiteral("업데이트 staging 저장 실패: %1 (%2)")
                                         .arg(stagingPath, saveFile->errorString());
             good = false;
@@ -213,6 +263,7 @@ void Updater::onEntryDone(bool ok)
 void Updater::endPreparationPhase()
 {
     failed = true;
+    installedAhead.clear();
     discardStagedFiles();
     removeCreatedFolders();
     cleanupSession();

@@ -1,5 +1,6 @@
 #include "FileOps.h"
 
+#include "PathSafety.h"
 #include "UpdaterNames.h"
 
 #include <QByteArray>
@@ -10,7 +11,9 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -100,13 +103,45 @@ bool somethingAt(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
-// After a change that did happen: a failed sync is reported, but the call
+// Folders whose entries changed since their last sync, in the order of the
+// changes.
+QStringList &pendingFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+// A failed sync after a change that did happen is reported, but the call
 // still succeeds, because its callers take a failure to mean that nothing
 // was changed.
-void syncAfterChange(const QString &folder)
+void syncReported(const QString &folder)
 {
     if (!syncFolder(folder))
         qWarning().noquote() << lastError();
+}
+
+// Before a change in the folders `touched`: what changed elsewhere goes to
+// disk first, so a power loss never keeps a later change without an earlier
+// one made in another folder.
+void syncOthersBefore(std::initializer_list<QString> touched)
+{
+    QStringList &pending = pendingFolders();
+    for (int i = 0; i < pending.size();) {
+        if (std::find(touched.begin(), touched.end(), pending.at(i)) != touched.end()) {
+            ++i;
+            continue;
+        }
+        const QString folder = pending.takeAt(i);
+        syncReported(folder);
+    }
+}
+
+// After a change that did happen: its folder is synced before the next
+// change elsewhere, or by the next flush.
+void syncAfterChange(const QString &folder)
+{
+    if (!pendingFolders().contains(folder))
+        pendingFolders().append(folder);
 }
 
 } // namespace
@@ -125,9 +160,18 @@ bool syncFolder(const QString &folder)
     return ok;
 }
 
+void flushPendingSyncs()
+{
+    const QStringList folders = pendingFolders();
+    pendingFolders().clear();
+    for (const QString &folder : folders)
+        syncReported(folder);
+}
+
 bool openSaveFile(QSaveFile &file)
 {
     file.setDirectWriteFallback(false);
+    syncOthersBefore({parentOf(file.fileName())});
     if (!admit("create", file.fileName()))
         return false;
     if (!file.open(QIODevice::WriteOnly)) {
@@ -137,8 +181,10 @@ bool openSaveFile(QSaveFile &file)
     return true;
 }
 
-bool commitSaveFile(QSaveFile &file)
+bool commitSaveFile(QSaveFile &file, FolderSync sync)
 {
+    const QString folder = parentOf(file.fileName());
+    syncOthersBefore({folder});
     if (!admit("commit", file.fileName())) {
         file.cancelWriting();
         file.commit(); // removes the temporary file, changes nothing else
@@ -151,7 +197,12 @@ bool commitSaveFile(QSaveFile &file)
         setError(file.errorString());
         return false;
     }
-    return syncFolder(parentOf(file.fileName()));
+    if (sync == FolderSync::Deferred) {
+        syncAfterChange(folder);
+        return true;
+    }
+    pendingFolders().removeAll(folder);
+    return syncFolder(folder);
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data)
@@ -170,8 +221,13 @@ bool writeFileAtomically(const QString &path, const QByteArray &data)
 
 bool rename(const QString &from, const QString &to)
 {
+    const QString fromFolder = parentOf(from);
+    const QString toFolder = parentOf(to);
+    syncOthersBefore({fromFolder, toFolder});
     if (!admit("rename", from + QStringLiteral(" -> ") + to))
         return false;
+    forgetResolvedFolder(from);
+    forgetResolvedFolder(to);
     const QByteArray source = native(from);
     const QByteArray destination = native(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) != 0) {
@@ -191,8 +247,6 @@ bool rename(const QString &from, const QString &to)
             return false;
         }
     }
-    const QString fromFolder = parentOf(from);
-    const QString toFolder = parentOf(to);
     syncAfterChange(toFolder);
     if (fromFolder != toFolder)
         syncAfterChange(fromFolder);
@@ -201,6 +255,7 @@ bool rename(const QString &from, const QString &to)
 
 bool removeFile(const QString &path)
 {
+    syncOthersBefore({parentOf(path)});
     if (!admit("remove", path))
         return false;
     if (::unlink(native(path).constData()) != 0) {
@@ -213,8 +268,10 @@ bool removeFile(const QString &path)
 
 bool removeEmptyFolder(const QString &path)
 {
+    syncOthersBefore({parentOf(QDir::cleanPath(path))});
     if (!admit("rmdir", path))
         return false;
+    forgetResolvedFolder(path);
     if (::rmdir(native(path).constData()) != 0) {
         setErrno(QStringLiteral("cannot remove folder"), path);
         return false;
@@ -240,6 +297,7 @@ bool makePath(const QString &path)
         probe = up;
     }
     for (const QString &folder : qAsConst(missing)) {
+        syncOthersBefore({parentOf(folder)});
         if (!admit("mkdir", folder))
             return false;
         if (::mkdir(native(folder).constData(), 0755) != 0) {
@@ -262,6 +320,7 @@ bool copyFile(const QString &from, const QString &to)
         setError(QStringLiteral("already exists: %1").arg(to));
         return false;
     }
+    syncOthersBefore({parentOf(to)});
     if (!admit("copy", from + QStringLiteral(" -> ") + to))
         return false;
     QSaveFile target(to);

@@ -2,8 +2,10 @@
 // Every change the updater makes to the file system goes through these
 // functions: durable creation through QSaveFile, renames that never replace
 // and never copy, removals, folder creation, backup copies and permission
-// changes. Each change is synced to disk together with the folder entry it
-// touched, so a journal state that was written survives a power loss.
+// changes. The folder entries each change touched are synced to disk before
+// any change in another folder is made, so changes reach the disk in the
+// order they were made and a journal state that was written survives a power
+// loss; a run of changes in one folder shares one sync of that folder.
 //
 // The test build of the updater (UPDATER_TEST_HOOKS, never the shipped
 // program) counts every change and can follow a fault plan: the N-th change
@@ -29,8 +31,12 @@ namespace FileOps {
 // the temporary file is created next to the target).
 bool openSaveFile(QSaveFile &file);
 // Commits an open QSaveFile (one change: the temporary file replaces the
-// target) and syncs the folder that holds it. Cancels the file on failure.
-bool commitSaveFile(QSaveFile &file);
+// target) and syncs the folder that holds it: at once, a failed sync failing
+// the call (Now), or with the next change elsewhere or the next flush
+// (Deferred, for files nothing relies upon before then). Cancels the file on
+// failure.
+enum class FolderSync { Now, Deferred };
+bool commitSaveFile(QSaveFile &file, FolderSync sync = FolderSync::Now);
 // Replaces the file at `path` as a whole with `data` (open, write, commit).
 bool writeFileAtomically(const QString &path, const QByteArray &data);
 
@@ -52,6 +58,8 @@ bool setPermissions(const QString &path, QFileDevice::Permissions permissions);
 
 // Flushes a folder's entries to disk (not counted: it changes nothing).
 bool syncFolder(const QString &folder);
+// Syncs every folder whose changed entries are not on disk yet.
+void flushPendingSyncs();
 
 // Why the last failing call failed.
 QString lastError();

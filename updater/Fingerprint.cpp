@@ -11,6 +11,9 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,23 +164,200 @@ FileFingerprint ofFile(const QString &path, int digests)
     return ofFiles({Request{path, digests}}).value(0);
 }
 
-struct RunningDigest::State {
-    explicit State(Digest digest) : context(digest) {}
-    Context context;
+// Turns the GUI thread's event loop, user input held back, until `ready`
+// holds; `wake` is posted by a worker whenever something may have changed.
+// Elsewhere the caller simply blocks on the condition.
+namespace {
+
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable changed;
+    QPointer<QEventLoop> loop; // GUI thread only
+
+    // The caller holds `lock` on `mutex`.
+    template <typename Ready>
+    void waitUntil(std::unique_lock<std::mutex> &lock, Ready ready)
+    {
+        if (!onGuiThread()) {
+            changed.wait(lock, ready);
+            return;
+        }
+        while (!ready()) {
+            QEventLoop eventLoop;
+            loop = &eventLoop;
+            lock.unlock();
+            eventLoop.exec(QEventLoop::ExcludeUserInputEvents);
+            lock.lock();
+            loop = nullptr;
+        }
+    }
 };
 
-RunningDigest::RunningDigest(Digest digest) : state(std::make_unique<State>(digest)) {}
+} // namespace
 
-RunningDigest::~RunningDigest() = default;
+struct PendingFile::State {
+    QString path;
+    int digests = 0;
+    Waiter waiter;
+    bool done = false;
+    FileFingerprint result;
+};
 
-void RunningDigest::addData(const char *data, qint64 length)
+PendingFile::PendingFile(const QString &path, int digests) : state(std::make_shared<State>())
 {
-    if (length > 0)
-        state->context.add(data, size_t(length));
+    state->path = path;
+    state->digests = digests;
+    std::shared_ptr<State> shared = state;
+    QThreadPool::globalInstance()->start([shared] {
+        FileFingerprint result = readAndDigest(shared->path, shared->digests);
+        std::lock_guard<std::mutex> lock(shared->waiter.mutex);
+        shared->result = result;
+        shared->done = true;
+        // The state outlives the posted wake: the event loop holds a copy.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] {
+            if (shared->waiter.loop)
+                shared->waiter.loop->quit();
+        }, Qt::QueuedConnection);
+        shared->waiter.changed.notify_all();
+    });
 }
 
-QString RunningDigest::hexResult() const
+QString PendingFile::path() const
 {
+    return state ? state->path : QString();
+}
+
+FileFingerprint PendingFile::result() const
+{
+    if (!state)
+        return FileFingerprint();
+    std::unique_lock<std::mutex> lock(state->waiter.mutex);
+    state->waiter.waitUntil(lock, [this] { return state->done; });
+    return state->result;
+}
+
+namespace {
+
+// Pieces small enough to digest at once on the thread that hands them over
+// when the worker has nothing queued: a small download never waits for a
+// worker at its end.
+constexpr int InlinePieceBytes = 16 * 1024;
+
+// The running digests' workers, kept apart from the pool that reads files,
+// so a digest never queues behind a file read. Its threads are reused from
+// one download to the next.
+QThreadPool &digestPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 4));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+struct RunningDigest::State {
+    explicit State(Digest digest) : context(digest) {}
+    Context context; // the worker's while `working`, else the owner's
+    Waiter waiter;
+    std::deque<QByteArray> queue;
+    qint64 pending = 0;   // bytes queued or being digested
+    bool working = false; // a worker drains the queue
+    bool alive = true;    // the owner still exists
+    bool callWhenCaughtUp = false;
+    QPointer<QObject> owner;
+    std::function<void()> whenCaughtUp;
+
+    // Runs on a worker until the queue is empty.
+    static void drain(const std::shared_ptr<State> &self)
+    {
+        std::unique_lock<std::mutex> lock(self->waiter.mutex);
+        while (self->alive && !self->queue.empty()) {
+            const QByteArray next = self->queue.front();
+            lock.unlock();
+            self->context.add(next.constData(), size_t(next.size()));
+            lock.lock();
+            if (!self->alive)
+                break;
+            self->queue.pop_front();
+            self->pending -= next.size();
+        }
+        self->working = false;
+        self->waiter.changed.notify_all();
+        const bool call = self->alive && self->callWhenCaughtUp;
+        self->callWhenCaughtUp = false;
+        if (call || self->waiter.loop)
+            postCaughtUp(self, call);
+    }
+
+    static void postCaughtUp(const std::shared_ptr<State> &self, bool call)
+    {
+        QObject *target = self->owner ? self->owner.data() : QCoreApplication::instance();
+        QMetaObject::invokeMethod(target, [self, call] {
+            if (self->waiter.loop)
+                self->waiter.loop->quit();
+            if (!call)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(self->waiter.mutex);
+                if (!self->alive || !self->owner)
+                    return;
+            }
+            if (self->whenCaughtUp)
+                self->whenCaughtUp();
+        }, Qt::QueuedConnection);
+    }
+};
+
+RunningDigest::RunningDigest(Digest digest, QObject *context, std::function<void()> whenCaughtUp)
+    : state(std::make_shared<State>(digest))
+{
+    state->owner = context;
+    state->whenCaughtUp = std::move(whenCaughtUp);
+}
+
+RunningDigest::~RunningDigest()
+{
+    std::lock_guard<std::mutex> lock(state->waiter.mutex);
+    state->alive = false;
+    state->queue.clear();
+    state->pending = 0;
+}
+
+void RunningDigest::addData(const QByteArray &piece)
+{
+    if (piece.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(state->waiter.mutex);
+    if (!state->working && piece.size() <= InlinePieceBytes) {
+        state->context.add(piece.constData(), size_t(piece.size()));
+        return;
+    }
+    state->queue.push_back(piece);
+    state->pending += piece.size();
+    if (state->working)
+        return;
+    state->working = true;
+    std::shared_ptr<State> shared = state;
+    digestPool().start([shared] { State::drain(shared); });
+}
+
+bool RunningDigest::isBehindBy(qint64 bytes)
+{
+    std::lock_guard<std::mutex> lock(state->waiter.mutex);
+    const bool behind = state->pending >= bytes;
+    if (behind)
+        state->callWhenCaughtUp = true;
+    return behind;
+}
+
+QString RunningDigest::hexResult()
+{
+    std::unique_lock<std::mutex> lock(state->waiter.mutex);
+    state->waiter.waitUntil(lock, [this] { return !state->working; });
     return state->context.hex();
 }
 

@@ -11,7 +11,10 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace fingerprint {
 
@@ -37,21 +40,47 @@ struct Request {
 };
 QVector<FileFingerprint> ofFiles(const QVector<Request> &requests);
 
-// A digest fed piece by piece (the running MD5 of a download).
-class RunningDigest {
+// A read of one file started now on a worker, its result taken later: the
+// installed files' digests are read ahead while earlier downloads run.
+class PendingFile {
 public:
-    explicit RunningDigest(Digest digest);
-    ~RunningDigest();
-    RunningDigest(const RunningDigest &) = delete;
-    RunningDigest &operator=(const RunningDigest &) = delete;
-
-    void addData(const char *data, qint64 length);
-    // Lower-case hexadecimal of everything fed so far.
-    QString hexResult() const;
+    PendingFile() = default;
+    // An empty path starts nothing and gives an empty result.
+    PendingFile(const QString &path, int digests);
+    bool isStarted() const { return bool(state); }
+    QString path() const;
+    // The result; on the GUI thread the event loop turns (user input held
+    // back) until the worker has finished.
+    FileFingerprint result() const;
 
 private:
     struct State;
-    std::unique_ptr<State> state;
+    std::shared_ptr<State> state;
+};
+
+// A digest fed piece by piece (the running MD5 of a download) and computed
+// on a worker of its own, so the thread that receives the data does not
+// wait for the hashing. Pieces are digested in the order they were added.
+class RunningDigest {
+public:
+    // `whenCaughtUp` runs on the creating thread, in `context`'s event loop,
+    // each time the worker has digested every piece handed over so far.
+    RunningDigest(Digest digest, QObject *context, std::function<void()> whenCaughtUp);
+    ~RunningDigest(); // does not wait: a worker still busy finishes on its own
+    RunningDigest(const RunningDigest &) = delete;
+    RunningDigest &operator=(const RunningDigest &) = delete;
+
+    void addData(const QByteArray &piece);
+    // True when at least `bytes` handed over wait for the worker; the
+    // caught-up call then follows once the worker has digested them all.
+    bool isBehindBy(qint64 bytes);
+    // Lower-case hexadecimal of everything fed so far; on the GUI thread the
+    // event loop turns (user input held back) until the worker has caught up.
+    QString hexResult();
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
 };
 
 } // namespace fingerprint

@@ -359,6 +359,10 @@ void Updater::cleanupSession()
 {
     if (sessionDir.isEmpty() || !existsOrLink(sessionDir))
         return;
+    // The removals share a sync per folder; all are on disk when this ends.
+    struct FlushAtEnd {
+        ~FlushAtEnd() { FileOps::flushPendingSyncs(); }
+    } flushAtEnd;
     // When the rename works, a clean-up cut short leaves a folder that the
     // next start removes without judging it; otherwise the journal stays
     // last, so that the next start finds the session again.

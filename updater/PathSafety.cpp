@@ -7,8 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
+#include <QVector>
+
+#include <memory>
 
 
 namespace {
@@ -23,6 +30,38 @@ QString slashTerminated(const QString &root)
 bool isSameOrBelow(const QString &path, const QString &root)
 {
     return path == root || path.startsWith(slashTerminated(root));
+}
+
+// Folders below one root that an open run has proven: not links, with every
+// folder above them up to the root, and resolving inside the root.
+struct ResolvedFolders {
+    QMutex mutex;
+    int scopes = 0;
+    QString canonicalRoot;
+    QSet<QString> folders;
+};
+
+struct ResolvedRegistry {
+    QMutex mutex;
+    QHash<QString, std::shared_ptr<ResolvedFolders>> byRoot; // cleaned absolute root
+};
+
+ResolvedRegistry &registry()
+{
+    static ResolvedRegistry r;
+    return r;
+}
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+std::shared_ptr<ResolvedFolders> resolvedFoldersOf(const QString &root)
+{
+    ResolvedRegistry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.byRoot.value(root);
 }
 
 struct TreeWalk {
@@ -130,31 +169,93 @@ bool isInsideFolder(const QString &rootFolder, const QString &path)
     const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (!isSameOrBelow(cleaned, root))
         return false;
+    const std::shared_ptr<ResolvedFolders> resolved = resolvedFoldersOf(root);
+    QMutexLocker lock(resolved ? &resolved->mutex : nullptr);
 
     // No folder between the root and the path may be a link, even one that
-    // points back inside.
+    // points back inside. Folders this run already proved are not asked again.
     const QStringList components =
         cleaned.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString reached = root;
     for (const QString &component : components) {
         reached = slashTerminated(reached) + component;
+        if (resolved && resolved->folders.contains(reached))
+            continue;
         if (isLink(reached))
             return false;
     }
 
     // The nearest existing ancestor decides for paths not created yet.
     QString anchor = QFileInfo(cleaned).isDir() ? cleaned : QFileInfo(cleaned).absolutePath();
+    if (resolved && resolved->folders.contains(anchor))
+        return true;
     while (!QFileInfo::exists(anchor) && !isLink(anchor)) {
         const QString parent = QFileInfo(anchor).absolutePath();
         if (parent == anchor)
             return false;
         anchor = parent;
     }
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (resolved && (resolved->folders.contains(anchor) || (anchor == root && !resolved->canonicalRoot.isEmpty())))
+        return true;
+    QString canonicalRoot;
+    if (resolved && !resolved->canonicalRoot.isEmpty())
+        canonicalRoot = resolved->canonicalRoot;
+    else
+        canonicalRoot = QDir::cleanPath(QFileInfo(root).canonicalFilePath());
     const QString canonicalAnchor = QFileInfo(anchor).canonicalFilePath();
     if (canonicalRoot.isEmpty() || canonicalAnchor.isEmpty())
         return false;
-    return isSameOrBelow(canonicalAnchor, QDir::cleanPath(canonicalRoot));
+    const bool inside = isSameOrBelow(canonicalAnchor, canonicalRoot);
+    if (inside && resolved) {
+        // The anchor and the folders above it up to the root were just
+        // proven: none is a link and the anchor resolves inside.
+        resolved->canonicalRoot = canonicalRoot;
+        if (isSameOrBelow(anchor, root) && anchor != root && QFileInfo(anchor).isDir()) {
+            for (QString folder = anchor; folder != root; folder = QFileInfo(folder).absolutePath())
+                resolved->folders.insert(folder);
+        }
+    }
+    return inside;
+}
+
+ResolvedFolderScope::ResolvedFolderScope(const QString &root) : root(cleanAbsolute(root))
+{
+    ResolvedRegistry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    std::shared_ptr<ResolvedFolders> &folders = r.byRoot[this->root];
+    if (!folders)
+        folders = std::make_shared<ResolvedFolders>();
+    ++folders->scopes;
+}
+
+ResolvedFolderScope::~ResolvedFolderScope()
+{
+    ResolvedRegistry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const auto it = r.byRoot.find(root);
+    if (it != r.byRoot.end() && --it.value()->scopes == 0)
+        r.byRoot.erase(it);
+}
+
+void forgetResolvedFolder(const QString &path)
+{
+    const QString cleaned = cleanAbsolute(path);
+    QVector<std::shared_ptr<ResolvedFolders>> all;
+    {
+        ResolvedRegistry &r = registry();
+        QMutexLocker lock(&r.mutex);
+        for (const std::shared_ptr<ResolvedFolders> &folders : qAsConst(r.byRoot))
+            all.append(folders);
+    }
+    for (const std::shared_ptr<ResolvedFolders> &folders : qAsConst(all)) {
+        QMutexLocker lock(&folders->mutex);
+        for (auto it = folders->folders.begin(); it != folders->folders.end();) {
+            if (isSameOrBelow(*it, cleaned))
+                it = folders->folders.erase(it);
+            else
+                ++it;
+        }
+    }
 }
 
 bool removeTreeSafely(const QString &root, const QString &folder)

@@ -30,6 +30,24 @@ bool existsOrLink(const QString &path);
 // resolves inside the root. Compared case-sensitively, as the file system does.
 bool isInsideFolder(const QString &root, const QString &path);
 
+// While a scope is open for a root, the folders below it that a check has
+// proven (not links, nor any folder above them, and resolving inside) are
+// not asked about again: the root is fixed for the run, and a folder the run
+// proved stays proven until the run itself renames or removes it
+// (FileOps forgets it then). The path checked is always asked about itself.
+class ResolvedFolderScope {
+public:
+    explicit ResolvedFolderScope(const QString &root);
+    ~ResolvedFolderScope();
+    ResolvedFolderScope(const ResolvedFolderScope &) = delete;
+    ResolvedFolderScope &operator=(const ResolvedFolderScope &) = delete;
+
+private:
+    QString root;
+};
+// The folder at `path` and every folder below it must be proven afresh.
+void forgetResolvedFolder(const QString &path);
+
 // Removes `folder` and everything in it, or nothing at all when the tree
 // holds a link, leaves `root`, is deeper than 64 levels or holds more than
 // 100000 entries. True only when everything was removed.

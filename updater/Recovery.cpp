@@ -59,6 +59,7 @@ bool Updater::recoverPendingSessions(const QString &backupRoot)
     }
     if (QDir(backupRoot).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         FileOps::removeEmptyFolder(backupRoot);
+    FileOps::flushPendingSyncs();
     return true;
 }
 

@@ -41,6 +41,7 @@ Updater::Updater(int mode, QStringList forwardedArguments, QWidget *parent)
       installDir(installDirOverride.isEmpty() ? QCoreApplication::applicationDirPath()
                                               : installDirOverride)
 {
+    resolvedFolders = std::make_unique<ResolvedFolderScope>(installDir);
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Tarvex Updater"));
     setWindowIcon(applicationIcon());
@@ -92,6 +93,7 @@ Updater::Updater(int mode, QStringList forwardedArguments, QWidget *parent)
 
 Updater::~Updater()
 {
+    FileOps::flushPendingSyncs();
     if (currentReply) {
         // abort() emits finished at once; nothing of this dialog may react.
         QNetworkReply *reply = currentReply;
@@ -119,6 +121,8 @@ void Updater::failCheck(const QString &message)
 
 void Updater::failUpdate(const QString &message)
 {
+    // What the run changed is on disk before the box waits for the user.
+    FileOps::flushPendingSyncs();
     qCritical().noquote() << message;
     ui->updateLabel->setText(QStringLiteral("업데이트 실패"));
     failurenotifier::critical(this, QStringLiteral("업데이트 실패"), message);

@@ -9,9 +9,11 @@
 // The steps are public so that in-process tests can drive single steps on a
 // temporary installation folder.
 
+#include "Fingerprint.h"
 #include "UpdateRecords.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -21,15 +23,15 @@
 #include <QUrl>
 #include <QVector>
 
+#include <memory>
+
 class QCloseEvent;
 class QJsonObject;
 class QKeyEvent;
 class QNetworkReply;
 class QSaveFile;
+class ResolvedFolderScope;
 class UpdaterUi;
-namespace fingerprint {
-class RunningDigest;
-}
 
 class Updater : public QDialog {
     Q_OBJECT
@@ -126,6 +128,10 @@ public:
     qint64 bytesReceived = 0;
     bool aborted = false;
     bool allowClose = false;
+    // MD5 reads of installed files started ahead, by manifest index.
+    QHash<int, fingerprint::PendingFile> installedAhead;
+    // Folders of the installation proven inside it during this run.
+    std::unique_ptr<ResolvedFolderScope> resolvedFolders;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -135,6 +141,13 @@ private:
     // Reads a finished version or manifest reply and lets it go. Only the
     // awaited reply goes on: its body to `parse` on success, otherwise the
     // check fails with `failureText` (%1 = the reply's error text).
+    // Starts the MD5 reads of the installed files of the next entries.
+    void readInstalledFilesAhead();
+    // Writes what the download reply holds to the staging file and hands it
+    // to the running MD5; held back while the MD5 worker is far behind,
+    // unless the reply has finished.
+    void readDownload(QNetworkReply *reply, bool finished);
+
     void takeCheckReply(QNetworkReply *reply, void (Updater::*parse)(const QByteArray &),
                         const QString &failureText);
 };

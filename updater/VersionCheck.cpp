@@ -25,6 +25,24 @@ QUrl updateHostUrl(const QString &path)
     return ImplementationConfig::instance().url(QLatin1String(ImplementationConfig::Update), path);
 }
 
+// The version document and the manifest are read whole when they have
+// come: one longer than the bound (announced or received) is broken off,
+// and the check fails as for any failed request.
+void boundDocumentReply(QNetworkReply *reply)
+{
+    const qint64 bound = ImplementationConfig::instance().maxReplyBytes();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, bound](qint64 received, qint64 total) {
+        if (received <= bound && total <= bound)
+            return;
+        QObject::disconnect(reply, &QNetworkReply::downloadProgress, reply, nullptr);
+        qWarning().noquote() << "update document" << reply->url().path() << "broken off: longer than" << bound
+                             << "bytes";
+        // Aborted from the event loop: abort() emits finished at once, and
+        // the check's reply handler may open a message box.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 QNetworkRequest Updater::makeRequest(const QUrl &url) const
@@ -44,6 +62,7 @@ void Updater::requestVersion()
     query.addQueryItem(QStringLiteral("rand"), QString::number(QRandomGenerator64::global()->generate()));
     url.setQuery(query);
     QNetworkReply *reply = network.get(makeRequest(url));
+    boundDocumentReply(reply);
     currentReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onVersionReply(reply); });
 }
@@ -94,6 +113,7 @@ void Updater::parseVersion(const QByteArray &data)
 void Updater::requestManifest()
 {
     QNetworkReply *reply = network.get(makeRequest(appendUrlPath(baseUrl, QStringLiteral("fileinfo.json"))));
+    boundDocumentReply(reply);
     currentReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onManifestReply(reply); });
 }

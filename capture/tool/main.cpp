@@ -16,6 +16,10 @@
 
 #include <malloc.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
 
 // Counts are read as a 32-bit strtol reads them: base 10, leading blanks and
@@ -48,6 +52,10 @@ int main(int argc, char *argv[])
     // them anew for every frame.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // FFmpeg's own warnings (such as the scaler's note on the full-range
+    // JPEG pixel format the frames are converted to) are no news to the
+    // caller; its errors still show.
+    av_log_set_level(AV_LOG_ERROR);
 
     Json::Value result;
     bool imagingStarted = false;

@@ -61,7 +61,10 @@ bool UploadClientHost::setControl(const QString &classId)
     clear();
     ClientRegistration registration;
     if (!store.find(classId, &registration)) {
-        qCWarning(uploadClientLog) << "no upload client registered for" << classId;
+        qCWarning(uploadClientLog).noquote()
+            << QStringLiteral("no upload client registered for %1 in %2; register one with: "
+                              "recording-upload-client --register %1 --log <file>")
+                   .arg(classId, store.filePath());
         return false;
     }
     const QFileInfo program(registration.program);

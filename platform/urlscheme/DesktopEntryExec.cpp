@@ -1,6 +1,28 @@
 #include "DesktopEntryExec.h"
 
+#include <algorithm>
+
 namespace platform {
+namespace {
+
+// The characters that make an Exec argument need double quotes (and a
+// carriage return, which no launcher should see unquoted either).
+bool isReservedInExec(QChar c)
+{
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    return reserved.contains(c);
+}
+
+} // namespace
+
+QString execArgument(const QString &argument)
+{
+    if (!argument.isEmpty() && std::none_of(argument.begin(), argument.end(), isReservedInExec)) {
+        QString plain = argument;
+        return plain.replace(QLatin1Char('%'), QLatin1String("%%"));
+    }
+    return quoteExecArgument(argument);
+}
 
 QString quoteExecArgument(const QString &argument)
 {

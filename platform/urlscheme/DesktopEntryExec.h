@@ -6,6 +6,14 @@
 
 namespace platform {
 
+// One argument of an Exec key as every launcher reads it: as it stands when
+// it holds none of the characters that must be quoted (blank, tab, line
+// feed, '"', '\'', '\\', '>', '<', '~', '|', '&', ';', '$', '*', '?', '#',
+// '(', ')', '`'), else quoteExecArgument(); '%' is doubled either way. Some
+// launchers (xdg-open without a desktop environment) take the first word of
+// the key as it stands and undo no quotes.
+QString execArgument(const QString &argument);
+
 // One argument of an Exec key, always in double quotes: '"', '`', '$' and
 // '\' get a backslash, '%' is doubled. The result still needs
 // escapeDesktopString() to become the key's value.

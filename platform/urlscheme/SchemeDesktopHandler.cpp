@@ -57,7 +57,7 @@ QString SchemeDesktopHandler::mimeType() const
 
 QString SchemeDesktopHandler::execLine(const QString &program)
 {
-    return escapeDesktopString(quoteExecArgument(program) + QStringLiteral(" -- %u"));
+    return escapeDesktopString(execArgument(program) + QStringLiteral(" -- %u"));
 }
 
 QString SchemeDesktopHandler::entryText(const QString &program) const

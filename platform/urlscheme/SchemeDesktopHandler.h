@@ -19,8 +19,9 @@ public:
     QString desktopFilePath() const;
     // "x-scheme-handler/<scheme>".
     QString mimeType() const;
-    // The Exec value that starts `program` with the link: the quoted program,
-    // "--" (so that no link can be read as an option) and "%u".
+    // The Exec value that starts `program` with the link: the program (quoted
+    // only when it must be), "--" (so that no link can be read as an option)
+    // and "%u".
     static QString execLine(const QString &program);
 
     // True when the entry starts `program` and is the scheme's default.

@@ -1,5 +1,6 @@
 #include "HttpHelpers.h"
 
+#include "ImplementationConfig.h"
 #include "LocalCodePage.h"
 
 #include <QAtomicInt>
@@ -8,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QtDebug>
 
 const char *const OldBrowserUserAgent =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; WOW64; Trident/4.0; SLCC1)";
@@ -45,20 +47,44 @@ QNetworkRequest formRequest(const QUrl &url, const char *contentType, const char
 // Waits for this reply's own end (never for another reply of the manager,
 // which a nested loop may finish first), then reads and frees it.
 // The body is collected as it arrives, so that a request that ends by its
-// time limit still gives the text read so far.
+// time limit still gives the text read so far. A body longer than the
+// bound (announced or received) breaks the request off and gives nothing:
+// a cut reply could still read as a whole one.
 QString finish(QNetworkReply *reply, Decoding decoding)
 {
+    const qint64 bound = ImplementationConfig::instance().maxReplyBytes();
     QByteArray bytes;
+    bool tooLong = false;
+    const auto breakOffBeyondBound = [reply, bound, &bytes, &tooLong] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (bytes.size() > bound || (announced.isValid() && announced.toLongLong() > bound)) {
+            tooLong = true;
+            bytes.clear();
+            reply->abort();
+        }
+    };
     if (!reply->isFinished()) {
         QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop,
-                         [reply, &bytes] { bytes += reply->readAll(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, breakOffBeyondBound);
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [reply, &bytes, &tooLong, breakOffBeyondBound] {
+            if (tooLong)
+                return;
+            bytes += reply->readAll();
+            breakOffBeyondBound();
+        });
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
     }
     reply->deleteLater();
-    if (reply->isOpen()) // an aborted reply is closed
+    if (!tooLong && reply->isOpen()) { // an aborted reply is closed
         bytes += reply->readAll();
+        tooLong = bytes.size() > bound;
+    }
+    if (tooLong) {
+        qWarning().noquote() << "reply of" << reply->url().toDisplayString() << "broken off: longer than"
+                             << bound << "bytes";
+        return QString();
+    }
     return decoding == Decoding::Local8Bit ? codepage::fromLocal8Bit(bytes)
                                            : QString::fromUtf8(bytes);
 }

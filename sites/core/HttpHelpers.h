@@ -4,7 +4,10 @@
 // events are delivered meanwhile) and returns the reply body as text. No
 // error is reported: a failed, refused or timed-out request gives whatever
 // body arrived, usually an empty string. Every request bypasses the HTTP
-// cache and has a transfer time limit (httpTransferTimeoutMs).
+// cache and has a transfer time limit (httpTransferTimeoutMs). A reply body
+// longer than ImplementationConfig::maxReplyBytes() ([network]
+// max_reply_bytes) breaks the request off and gives an empty string, which
+// callers read as an unreadable reply.
 
 #include <QString>
 #include <QUrl>

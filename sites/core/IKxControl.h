@@ -81,6 +81,11 @@ protected:
     ClearCookie jar;
     UploadClientHost host;
     bool controlLoaded = false;
+
+private:
+    struct FolderWalkBounds;
+    void scanFolder(const QString &rootPath, const QString &folderPath, int depth,
+                    FolderWalkBounds &bounds);
 };
 
 #define IKxControl_iid "kxUpload.IKxControl"

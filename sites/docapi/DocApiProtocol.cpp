@@ -2,6 +2,7 @@
 
 #include "ContentData.h"
 #include "DocApiWireFormat.h"
+#include "FileListSeparators.h"
 #include "FormDataParts.h"
 #include "HttpHelpers.h"
 #include "IKxControl.h"
@@ -43,7 +44,7 @@ bool registerContent(IKxControl &control, QStringList &uploadList,
                      const QSharedPointer<CONTENT_DATA> &content, const char *hostKey)
 {
     uploadList.clear();
-    if (!content)
+    if (!content || !filelist::acceptForFileList(*content, content->path))
         return false;
     // The files travel only through the upload client: without it the site
     // would get an item whose files never come.

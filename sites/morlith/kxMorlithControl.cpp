@@ -2,6 +2,7 @@
 #include "kxMorlithControl.h"
 
 #include "ContentData.h"
+#include "FileListSeparators.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "LogText.h"
@@ -108,6 +109,10 @@ bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     uploadList.clear();
     if (!content)
         return false;
+    const QFileInfo item(content->path);
+    const QString root = item.isDir() ? content->path : item.absolutePath();
+    if (!filelist::acceptForFileList(*content, root))
+        return false;
     // The files travel only through the upload client: without it the site
     // would get an item whose files never come.
     if (!initUploadControl()) {
@@ -125,8 +130,6 @@ bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 
     // Each extension field stands for the upload entry in the same place:
     // a listed file that is no longer a regular file gets neither.
-    const QFileInfo item(content->path);
-    const QString root = item.isDir() ? content->path : item.absolutePath();
     for (const QSharedPointer<FILE_DATA> &file : content->files) {
         const QFileInfo info(file->path);
         if (!info.isFile()) {

@@ -2,6 +2,7 @@
 
 #include "ContentData.h"
 #include "FileDigest.h"
+#include "FileListSeparators.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "LogText.h"
@@ -79,7 +80,7 @@ bool kxwTarvexControl::login(const QString &userId, const QString &password, QSt
 bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
     uploadList.clear();
-    if (!content)
+    if (!content || !filelist::acceptForFileList(*content, content->path))
         return false;
     // The files travel only through the upload client: without it a
     // registration would leave an item on the site that never gets its files.

@@ -122,6 +122,9 @@ void CaptureToolTest::oneByThreeSheet()
     const ToolRun run = m_tool.run({"1", "3", out, temp, video});
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
+    // FFmpeg's warnings (the scaler's "deprecated pixel format used" for
+    // each frame) stay out of standard error.
+    QVERIFY2(!run.err.contains("deprecated pixel format") && !run.err.contains("[swscaler"), run.err.constData());
 
     const QByteArray image = imageOf(run.out);
     QCOMPARE(run.out, successLine(image, out, temp, video, 1, 3));

@@ -53,6 +53,9 @@ QStringList relativeFiles(const CONTENT_DATA &content, const QString &root)
     return names;
 }
 
+// Links to make: (link, target), relative to the fixture root.
+using LinkList = QList<QPair<QString, QString>>;
+
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -216,26 +219,89 @@ private slots:
     void linkBackIntoTheWalkIsNotFollowed()
     {
         QTemporaryDir root;
-        makeTree(root.path(), {"item/a.mp4", "item/sub/b.mp4", "item/sub/deeper/d.mp4", "other/c.mp4"});
-        // Loops back to the item and to a folder between; a link to a
-        // folder off the path is walked like any folder.
+        makeTree(root.path(), {"item/a.mp4", "item/sub/b.mp4", "item/sub/deeper/d.mp4"});
+        // Loops back to the item and to a folder between.
         QVERIFY(QFile::link(root.filePath("item"), root.filePath("item/sub/loop")));
         QVERIFY(QFile::link(root.filePath("item/sub"), root.filePath("item/sub/deeper/back")));
-        QVERIFY(QFile::link(root.filePath("other"), root.filePath("item/elsewhere")));
 
         CONTENT_DATA content;
         content.path = root.filePath("item");
         content.scanFiles();
         QCOMPARE(relativeFiles(content, root.path()),
-                 (QStringList{"item/elsewhere/c.mp4", "item/sub/deeper/d.mp4", "item/sub/b.mp4",
-                              "item/a.mp4"}));
+                 (QStringList{"item/sub/deeper/d.mp4", "item/sub/b.mp4", "item/a.mp4"}));
 
-        // A sub-folder walked on its own stops where the links come back to it.
+        // A sub-folder walked on its own: the link up to the item leads out
+        // of it, the link back to it ends where the walk began.
         CONTENT_DATA partial;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("leads outside the chosen folder:.*item/sub/loop"));
         partial.addFolderFiles(root.filePath("item/sub"));
-        QCOMPARE(relativeFiles(partial, root.path()),
-                 (QStringList{"item/sub/deeper/d.mp4", "item/sub/loop/elsewhere/c.mp4",
-                              "item/sub/loop/a.mp4", "item/sub/b.mp4"}));
+        QCOMPARE(relativeFiles(partial, root.path()), (QStringList{"item/sub/deeper/d.mp4", "item/sub/b.mp4"}));
+    }
+
+    // A link leads only to what lies inside the chosen folder, and every
+    // folder is entered once, whatever the number of ways to it.
+    void linksStayInsideTheChosenFolder_data()
+    {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<LinkList>("links");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("leftOut"); // links reported in the log
+
+        QTest::newRow("link to a folder outside")
+            << QStringList{"item/a.mp4", "outside/shadow", "outside/passwd", "outside/sub/hosts"}
+            << LinkList{{"item/extras", "outside"}, {"item/passwd", "outside/passwd"}}
+            << QStringList{"item/a.mp4"} << QStringList{"item/extras", "item/passwd"};
+        QTest::newRow("chain of links that ends outside")
+            << QStringList{"item/a.mp4", "outside/secret"}
+            << LinkList{{"item/hop", "item/out"}, {"item/out", "outside"}}
+            << QStringList{"item/a.mp4"} << QStringList{"item/hop", "item/out"};
+        QTest::newRow("sibling link to a folder")
+            << QStringList{"item/a/x.mp4", "item/a/y.mp4", "item/z.mp4"}
+            << LinkList{{"item/0-alias", "item/a"}, {"item/b", "item/a"}}
+            << QStringList{"item/a/x.mp4", "item/a/y.mp4", "item/z.mp4"} << QStringList{};
+        QTest::newRow("link to a deeper folder")
+            << QStringList{"item/s/t/x.mp4", "item/y.mp4"}
+            << LinkList{{"item/a", "item/s/t"}}
+            << QStringList{"item/s/t/x.mp4", "item/y.mp4"} << QStringList{};
+        QTest::newRow("links to files inside are files")
+            << QStringList{"item/s/x.mp4"} << LinkList{{"item/copy.mp4", "item/s/x.mp4"}}
+            << QStringList{"item/s/x.mp4", "item/copy.mp4"} << QStringList{};
+
+        // Each folder holds a file and two links to the next: walked along
+        // the links, every level doubles what the walk finds.
+        constexpr int Levels = 12;
+        QStringList tree, expected;
+        LinkList links;
+        for (int level = 0; level < Levels; ++level) {
+            const QString folder = QStringLiteral("item/f%1").arg(level, 2, 10, QLatin1Char('0'));
+            tree << folder + "/file.bin";
+            expected << folder + "/file.bin";
+            if (level + 1 < Levels) {
+                const QString next = QStringLiteral("item/f%1").arg(level + 1, 2, 10, QLatin1Char('0'));
+                links << qMakePair(folder + "/left", next) << qMakePair(folder + "/right", next);
+            }
+        }
+        QTest::newRow("two links to the next folder at each level") << tree << links << expected << QStringList{};
+    }
+
+    void linksStayInsideTheChosenFolder()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(LinkList, links);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, leftOut);
+        QTemporaryDir root;
+        makeTree(root.path(), tree);
+        for (const auto &link : links)
+            QVERIFY(QFile::link(root.filePath(link.second), root.filePath(link.first)));
+        for (const QString &link : leftOut)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("leads outside the chosen folder:.*" + QRegularExpression::escape(link) + "\"$"));
+
+        CONTENT_DATA content;
+        content.path = root.filePath("item");
+        content.scanFiles();
+        QCOMPARE(relativeFiles(content, root.path()), expected);
     }
 
     void onlyRegularFilesBecomeEntries()

@@ -335,6 +335,43 @@ private slots:
         QVERIFY(clients.calls().isEmpty());
     }
 
+    // A path with a separator of the file list is refused before anything
+    // is sent, with an alert that names it; the next item goes through.
+    void pathsTheFileListCannotCarryAreRefused_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("itemPath");
+        QTest::addColumn<QString>("namedPath");
+        for (const char *site : {"Quenby", "Zandora"}) {
+            for (const UnlistableItem &row : unlistableItems())
+                QTest::addRow("%s, %s", site, row.tag) << site << row.files << row.itemPath << row.namedPath;
+        }
+    }
+    void pathsTheFileListCannotCarryAreRefused()
+    {
+        QFETCH(QString, site);
+        QFETCH(QStringList, files);
+        QFETCH(QString, itemPath);
+        QFETCH(QString, namedPath);
+        QTemporaryDir items;
+        for (const QString &name : files)
+            writeItemFile(items.filePath(name), "x");
+        main.route("POST", ApiPath, fakehttp::Reply::json(Registered));
+        auto control = newControl(site);
+        dialogsupport::DialogAnswerer answerer;
+        answerer.pressButton(QStringLiteral("positiveButton"));
+
+        QVERIFY(!control->registerContent(item(items.filePath(itemPath))));
+        QCOMPARE(main.requestCount() + secure.requestCount(), 0);
+        QCOMPARE(answerer.messages().size(), 1);
+        QVERIFY2(answerer.messages().first().contains(items.filePath(namedPath)), qPrintable(answerer.messages().first()));
+
+        QVERIFY(control->registerContent(item(file(QStringLiteral("after/ok.mp4"), "ok"))));
+        QCOMPARE(main.requestCount(), 1);
+        QTRY_COMPARE(clients.calls().size(), 1);
+    }
+
     void noUploadClientNoRegistration()
     {
         auto control = newControl(QStringLiteral("Quenby"), false);

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -176,6 +177,39 @@ QStringList upLoad(const QString &item)
     return {QStringLiteral("UpLoad"), User, Password, QString(), item};
 }
 
+// A private X server for launchers that want a display (xdg-open opens a
+// link only where there is one). Xvfb writes its display number to
+// standard output once it takes connections.
+class PrivateDisplay {
+public:
+    ~PrivateDisplay()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            server.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString &program)
+    {
+        server.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        QElapsedTimer clock;
+        clock.start();
+        while (!server.canReadLine() && clock.elapsed() < 10000 && server.state() != QProcess::NotRunning)
+            server.waitForReadyRead(100);
+        number = QString::fromLatin1(server.readLine().trimmed());
+        return !number.isEmpty();
+    }
+
+    QString name() const { return QLatin1Char(':') + number; }
+
+private:
+    QProcess server;
+    QString number;
+};
+
 #define VERIFY_OUTPUT(condition, result) QVERIFY2(condition, (result).output.constData())
 } // namespace
 
@@ -196,8 +230,11 @@ private slots:
     void outsideValuesStayOnTheirLogLine_data();
     void outsideValuesStayOnTheirLogLine();
     void missingUploadClientIsLogged();
+    void desktopLaunchersHandTheLinkToTheClient_data();
+    void desktopLaunchersHandTheLinkToTheClient();
     void commandLineWithoutLink();
     void unreadableVersionDocumentStillHandlesLink();
+    void endlessVersionDocumentStillHandlesLink();
     void newerBuildStartsUpdaterWithTheHandlerArguments();
     void newerInstallerIsDownloadedInsteadOfTheLink();
 
@@ -231,7 +268,7 @@ void TestDrovik::registerAndUnregisterAreIdempotent()
     QCOMPARE(result.exitCode, 0);
     VERIFY_OUTPUT(result.output.contains("스키마 등록 완료: tarvexupload"), result);
     const QByteArray entry = readAll(sandbox.desktopEntry());
-    QVERIFY(entry.contains("\nExec=\"" + sandbox.program().toUtf8() + "\" -- %u\n"));
+    QVERIFY(entry.contains("\nExec=" + sandbox.program().toUtf8() + " -- %u\n"));
     QVERIFY(readAll(sandbox.mimeAppsList()).contains("x-scheme-handler/tarvexupload=tarvexupload-handler.desktop;"));
     const QByteArray keys = readAll(sandbox.classesStore());
     QVERIFY(keys.contains("tarvexupload\\shell\\open\\command\\Default="));
@@ -443,6 +480,53 @@ void TestDrovik::missingUploadClientIsLogged()
     const Result result = sandbox.run({resumeLink(QStringLiteral("1|2"))});
     QCOMPARE(result.exitCode, 0);
     VERIFY_OUTPUT(result.output.contains("[resume] 컨트롤 초기화 실패 (업로드 클라이언트 미설치?)"), result);
+    // One line says that no client is registered and how to register one.
+    QByteArrayList told;
+    for (const QByteArray &line : result.output.split('\n'))
+        if (line.contains("no upload client registered"))
+            told << line;
+    QCOMPARE(told.size(), 1);
+    VERIFY_OUTPUT(told.first().contains("recording-upload-client --register " + UploadClientClass.toLatin1()), result);
+}
+
+void TestDrovik::desktopLaunchersHandTheLinkToTheClient_data()
+{
+    QTest::addColumn<QString>("launcher");
+    QTest::addColumn<QStringList>("arguments");
+    // xdg-open without a desktop environment uses its own generic launcher,
+    // which takes the Exec key's first word as it stands.
+    QTest::newRow("xdg-open, no desktop") << QStringLiteral("xdg-open") << QStringList{};
+    QTest::newRow("gio open") << QStringLiteral("gio") << QStringList{QStringLiteral("open")};
+}
+
+void TestDrovik::desktopLaunchersHandTheLinkToTheClient()
+{
+    QFETCH(QString, launcher);
+    QFETCH(QStringList, arguments);
+    const QString launcherPath = QStandardPaths::findExecutable(launcher);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (launcherPath.isEmpty() || xvfb.isEmpty())
+        QSKIP("xdg-utils, libglib2.0-bin or xvfb is not installed (tools/install-deps.sh installs them)");
+
+    Sandbox sandbox;
+    QVERIFY(sandbox.create(server));
+    QVERIFY(sandbox.installRecordingClient());
+    QCOMPARE(sandbox.run({QStringLiteral("--register")}).exitCode, 0);
+
+    PrivateDisplay display;
+    QVERIFY(display.start(xvfb));
+    QProcessEnvironment environment = sandbox.environment();
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    // No desktop environment of any kind, and no session bus that could
+    // name one.
+    for (const char *name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG",
+                             "DESKTOP", "BROWSER", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(QLatin1String(name));
+
+    const Result result = sandbox.run(arguments << resumeLink(QStringLiteral("21|22")), launcherPath, environment);
+    VERIFY_OUTPUT(result.exitCode == 0, result);
+    QCOMPARE(sandbox.awaitUploadCalls(2), (QList<QStringList>{upLoad(QStringLiteral("21")), upLoad(QStringLiteral("22"))}));
 }
 
 void TestDrovik::commandLineWithoutLink()
@@ -457,15 +541,27 @@ void TestDrovik::commandLineWithoutLink()
                                          "  Drovik <tarvexupload://...>       URL 처리"),
                   result);
 
-    result = sandbox.run({QStringLiteral("--help")});
-    QCOMPARE(result.exitCode, 0);
-    VERIFY_OUTPUT(result.output.contains("현재 실행 파일을 tarvexupload:// 스키마 핸들러로 등록"), result);
-    VERIFY_OUTPUT(result.output.contains("처리할 tarvexupload:// URL"), result);
+    // The help lists the handler's own options only, none of Qt's, which
+    // it does not read.
+    for (const QString &help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        result = sandbox.run({help});
+        QCOMPARE(result.exitCode, 0);
+        VERIFY_OUTPUT(result.output.contains("현재 실행 파일을 tarvexupload:// 스키마 핸들러로 등록"), result);
+        VERIFY_OUTPUT(result.output.contains("tarvexupload:// 스키마 핸들러 등록 해제"), result);
+        VERIFY_OUTPUT(result.output.contains("처리할 tarvexupload:// URL"), result);
+        for (const char *qtOption : {"--help-all", "--platform", "--qwindowtitle", "--reverse", "--session"})
+            VERIFY_OUTPUT(!result.output.contains(qtOption), result);
+    }
 
-    result = sandbox.run({QStringLiteral("--no-such-option"), resumeLink(QStringLiteral("1"))});
-    QCOMPARE(result.exitCode, 1);
-    VERIFY_OUTPUT(result.output.contains("no-such-option"), result);
-    VERIFY_OUTPUT(!result.output.contains("URL 수신"), result);
+    // Options it does not know are refused in the program's own name.
+    for (const QString &option : {QStringLiteral("--no-such-option"), QStringLiteral("--help-all"),
+                                  QStringLiteral("-platform")}) {
+        result = sandbox.run({option, resumeLink(QStringLiteral("1"))});
+        QCOMPARE(result.exitCode, 1);
+        VERIFY_OUTPUT(result.output.startsWith("Drovik: Unknown option"), result);
+        VERIFY_OUTPUT(!result.output.contains("yomdar"), result);
+        VERIFY_OUTPUT(!result.output.contains("URL 수신"), result);
+    }
 }
 
 void TestDrovik::unreadableVersionDocumentStillHandlesLink()
@@ -478,6 +574,36 @@ void TestDrovik::unreadableVersionDocumentStillHandlesLink()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(sandbox.awaitUploadCalls(1), QList<QStringList>{upLoad(QStringLiteral("8"))});
     QCOMPARE(server.requestsTo("/yomdar/version.json").size(), 1);
+}
+
+// An update host that sends without end within the version check: the
+// handler breaks the reply off at its bound and handles the link. It runs
+// with its data segment limited, so reading the reply whole would end it.
+void TestDrovik::endlessVersionDocumentStillHandlesLink()
+{
+    fakehttp::Reply endless = fakehttp::Reply::json(R"({"install_version":"1.0.0.0","update_version":"0"})");
+    endless.endlessBody = true;
+    endless.chunked = true;
+    endless.bytesPerSecond = 64 * 1024 * 1024; // 512 MiB within the check's 8 s
+    server.route("GET", "/yomdar/version.json", endless);
+    Sandbox sandbox;
+    QVERIFY(sandbox.create(server));
+    QVERIFY(sandbox.installRecordingClient());
+    QElapsedTimer clock;
+    clock.start();
+    // A sanitizer's shadow memory does not fit any data limit: such a build
+    // runs without one.
+#if defined(__SANITIZE_ADDRESS__)
+    const Result result = sandbox.run({resumeLink(QStringLiteral("8"))});
+#else
+    const Result result = sandbox.run({QStringLiteral("--data=%1").arg(qint64(384) * 1024 * 1024), sandbox.program(),
+                                       resumeLink(QStringLiteral("8"))},
+                                      QStringLiteral("/usr/bin/prlimit"));
+#endif
+    VERIFY_OUTPUT(result.exitCode == 0, result);
+    VERIFY_OUTPUT(result.output.contains("broken off: longer than 16777216 bytes"), result);
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed()))); // within the check's own wait
+    QCOMPARE(sandbox.awaitUploadCalls(1), QList<QStringList>{upLoad(QStringLiteral("8"))});
 }
 
 void TestDrovik::newerBuildStartsUpdaterWithTheHandlerArguments()

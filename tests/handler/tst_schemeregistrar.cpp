@@ -39,6 +39,8 @@ private slots:
     void init();
 
     void openCommandQuotesProgramAndLink();
+    void execLineQuotesTheProgramOnlyWhenItMust_data();
+    void execLineQuotesTheProgramOnlyWhenItMust();
     void registerWritesEveryKeyAndTheDefaultEntry();
     void commandDifferingInLetterCaseCountsAsRegistered();
     void movedProgramIsRegisteredAfresh();
@@ -73,6 +75,34 @@ void TestSchemeRegistrar::openCommandQuotesProgramAndLink()
              QStringLiteral("\"/opt/Tarvex dir/Drovik\" \"%1\""));
 }
 
+void TestSchemeRegistrar::execLineQuotesTheProgramOnlyWhenItMust_data()
+{
+    // The Exec value as written to the entry (after the string escapes).
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << QStringLiteral("/opt/tarvex/Drovik") << QStringLiteral("/opt/tarvex/Drovik -- %u");
+    QTest::newRow("Korean, dots, dashes, equals, plus")
+        << QStringLiteral("/opt/한글폴더/x/a.b-c_d=e+f,g@h:i/Drovik")
+        << QStringLiteral("/opt/한글폴더/x/a.b-c_d=e+f,g@h:i/Drovik -- %u");
+    QTest::newRow("percent") << QStringLiteral("/opt/50%/Drovik") << QStringLiteral("/opt/50%%/Drovik -- %u");
+    QTest::newRow("blank") << QStringLiteral("/opt/Tarvex dir/Drovik") << QStringLiteral("\"/opt/Tarvex dir/Drovik\" -- %u");
+    QTest::newRow("tab") << QStringLiteral("/opt/a\tb/Drovik") << QStringLiteral("\"/opt/a\\tb/Drovik\" -- %u");
+    for (const char *reserved : {"'", ">", "<", "~", "|", "&", ";", "*", "?", "#", "(", ")"})
+        QTest::newRow(reserved) << QStringLiteral("/opt/a%1b/Drovik").arg(QLatin1String(reserved))
+                                << QStringLiteral("\"/opt/a%1b/Drovik\" -- %u").arg(QLatin1String(reserved));
+    // Inside quotes '"', '`', '$' and '\' take a backslash, which the string
+    // escapes double.
+    QTest::newRow("quote, dollar, backtick, backslash, percent")
+        << QStringLiteral("/opt/\"$`\\%/Drovik") << QStringLiteral("\"/opt/\\\\\"\\\\$\\\\`\\\\\\\\%%/Drovik\" -- %u");
+}
+
+void TestSchemeRegistrar::execLineQuotesTheProgramOnlyWhenItMust()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    QCOMPARE(platform::SchemeDesktopHandler::execLine(program), exec);
+}
+
 void TestSchemeRegistrar::registerWritesEveryKeyAndTheDefaultEntry()
 {
     const QString program = QStringLiteral("/opt/tarvex/Drovik");
@@ -92,7 +122,7 @@ void TestSchemeRegistrar::registerWritesEveryKeyAndTheDefaultEntry()
 
     const QByteArray entry = readAll(desktopPath());
     QVERIFY(entry.startsWith("[Desktop Entry]\n"));
-    QVERIFY(entry.contains("\nExec=\"/opt/tarvex/Drovik\" -- %u\n"));
+    QVERIFY(entry.contains("\nExec=/opt/tarvex/Drovik -- %u\n"));
     QVERIFY(entry.contains("\nMimeType=x-scheme-handler/tarvexupload;\n"));
     QVERIFY(entry.contains("\nName=Tarvex 업로드 프로그램\n"));
     QCOMPARE(platform::MimeAppsList().defaultApplication(QStringLiteral("x-scheme-handler/tarvexupload")),

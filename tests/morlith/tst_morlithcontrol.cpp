@@ -382,6 +382,43 @@ private slots:
         QVERIFY(clients.calls().isEmpty());
     }
 
+    // A path with a separator of the file list is refused before anything
+    // is sent (the option checks included), with an alert that names it;
+    // the next item goes through.
+    void pathsTheFileListCannotCarryAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("itemPath");
+        QTest::addColumn<QString>("namedPath");
+        for (const UnlistableItem &row : unlistableItems())
+            QTest::newRow(row.tag) << row.files << row.itemPath << row.namedPath;
+    }
+    void pathsTheFileListCannotCarryAreRefused()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, itemPath);
+        QFETCH(QString, namedPath);
+        QTemporaryDir items;
+        for (const QString &name : files)
+            writeItemFile(items.filePath(name), "x");
+        site.route("POST", WritePath, fakehttp::Reply::json("{\"error\":\"no\",\"file_idx\":[9],\"userid\":\"u\",\"enc_key\":\"e\"}"));
+        site.route("POST", CheckPath, fakehttp::Reply::text("true"));
+        auto control = newControl();
+        dialogsupport::DialogAnswerer answerer;
+        answerer.pressButton(QStringLiteral("positiveButton"));
+
+        auto refused = item(items.filePath(itemPath));
+        refused->titleBold = true;
+        QVERIFY(!control->registerContent(refused));
+        QCOMPARE(site.requestCount(), 0);
+        QCOMPARE(answerer.messages().size(), 1);
+        QVERIFY2(answerer.messages().first().contains(items.filePath(namedPath)), qPrintable(answerer.messages().first()));
+
+        QVERIFY(control->registerContent(item(file(QStringLiteral("after/ok.mp4"), "ok"))));
+        QCOMPARE(site.requestsTo(WritePath).size(), 1);
+        QTRY_COMPARE(calls().size(), 3);
+    }
+
     void noUploadClientNoRegistration()
     {
         site.route("POST", WritePath, fakehttp::Reply::json("{\"error\":\"\"}"));

@@ -2,12 +2,14 @@
 // wire, how replies are decoded, and how waits end.
 #include "FakeHttpServer.h"
 #include "HttpHelpers.h"
+#include "ImplementationConfig.h"
 #include "LocalCodePage.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTextCodec>
 #include <QTimer>
@@ -65,6 +67,25 @@ QString send(const QString &helper, QNetworkAccessManager *manager, const QUrl &
     }
     qFatal("unknown helper %s", qPrintable(helper));
     return QString();
+}
+
+void restoreBound()
+{
+    ImplementationConfig::instance().setValue(QStringLiteral("network/max_reply_bytes"),
+                                              QString::number(ImplementationConfig::DefaultMaxReplyBytes));
+}
+
+// The process's peak resident memory (VmHWM), in KiB.
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
 }
 
 } // namespace
@@ -329,8 +350,100 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const QString text = httpPostForm(&manager, QUrl(server.url("/stall")), QUrlQuery());
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(text, partial ? QStringLiteral("partial") : QString());
+    }
+
+    // A reply longer than the bound breaks the request off and gives nothing
+    // (a cut reply could still read as a whole one), whichever helper reads
+    // it and however the body is framed. The server is throttled, so that a
+    // helper without the bound cannot run away before the watchdog stops it.
+    void endlessRepliesAreBrokenOffAtTheBound_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<qint64>("declaredLength");
+        for (const char *helper : {"get", "form", "form-local8bit", "euckr-form", "multipart", "post"})
+            QTest::addRow("%s, chunked", helper) << helper << true << qint64(-1);
+        QTest::newRow("form, ended by close") << "form" << false << qint64(-1);
+        QTest::newRow("form, 1.5 GiB announced") << "form" << false << qint64(1536) * 1024 * 1024;
+    }
+
+    void endlessRepliesAreBrokenOffAtTheBound()
+    {
+        QFETCH(QString, helper);
+        QFETCH(bool, chunked);
+        QFETCH(qint64, declaredLength);
+        ImplementationConfig::instance().setValue(QStringLiteral("network/max_reply_bytes"), QStringLiteral("65536"));
+        fakehttp::Reply endless = fakehttp::Reply::json("{\"status\":\"200\",\"nickname\":\"n\"}");
+        endless.endlessBody = true;
+        endless.chunked = chunked;
+        endless.declaredLength = declaredLength;
+        endless.bytesPerSecond = 4 * 1024 * 1024;
+        server.route("*", "/endless", endless);
+
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            for (QNetworkReply *reply : manager.findChildren<QNetworkReply *>())
+                reply->abort();
+        });
+        watchdog.start(3000);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("/endless broken off: longer than 65536 bytes"));
+        const QString text = send(helper, &manager, QUrl(server.url("/endless")));
+        const bool stoppedByWatchdog = !watchdog.isActive();
+        watchdog.stop();
+        restoreBound();
+        QVERIFY2(!stoppedByWatchdog, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(text.size(), 0);
+    }
+
+    // At the shipped bound, an endless body at 64 MiB/s, faster than a
+    // seller's line: the helper returns at once and memory stays near the
+    // bound. (Sent faster than the GUI thread takes it in, over loopback,
+    // Qt's network thread can hold more in flight before the break.)
+    void endlessReplyAtTheDefaultBoundKeepsMemoryBounded()
+    {
+        QCOMPARE(ImplementationConfig::instance().maxReplyBytes(), qint64(16) * 1024 * 1024);
+        fakehttp::Reply endless = fakehttp::Reply::json("{\"status\":\"200\"}");
+        endless.endlessBody = true;
+        endless.chunked = true;
+        endless.bytesPerSecond = 64 * 1024 * 1024;
+        endless.closeAfterBodyBytes = qint64(256) * 1024 * 1024; // what a helper without the bound would take in
+        server.route("POST", "/endless", endless);
+
+        const qint64 peakBefore = peakMemoryKiB();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("broken off: longer than 16777216 bytes"));
+        const QString text = httpPostForm(&manager, QUrl(server.url("/endless")), QUrlQuery());
+        const qint64 grownKiB = peakMemoryKiB() - peakBefore;
+        QCOMPARE(text.size(), 0);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(grownKiB < 96 * 1024, qPrintable(QString::number(grownKiB))); // room for allocator overhead
+    }
+
+    // An unset or broken setting keeps the shipped bound.
+    void boundSetting_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("set") << "1048576" << qint64(1048576);
+        QTest::newRow("zero") << "0" << qint64(16777216);
+        QTest::newRow("negative") << "-5" << qint64(16777216);
+        QTest::newRow("not a number") << "16M" << qint64(16777216);
+    }
+
+    void boundSetting()
+    {
+        QFETCH(QString, value);
+        QFETCH(qint64, bound);
+        ImplementationConfig::instance().setValue(QStringLiteral("network/max_reply_bytes"), value);
+        const qint64 read = ImplementationConfig::instance().maxReplyBytes();
+        restoreBound();
+        QCOMPARE(read, bound);
     }
 };
 

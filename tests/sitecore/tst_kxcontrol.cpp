@@ -80,6 +80,32 @@ private slots:
         }
     }
 
+    // Links lead only inside the walked folder, and each folder is entered
+    // once: a loop, a second link to a folder and a link out add nothing.
+    void folderWalkStaysInsideTheFolder()
+    {
+        QTemporaryDir root;
+        makeTree(root.path(), {"top/A/a.txt", "top/t.txt", "other/secret.txt"});
+        for (const auto &link : QList<QPair<QString, QString>>{{"top/B", "top/A"},
+                                                              {"top/A/up", "top"},
+                                                              {"top/ext", "other"},
+                                                              {"top/secret.txt", "other/secret.txt"},
+                                                              {"top/t-copy.txt", "top/t.txt"}})
+            QVERIFY(QFile::link(root.filePath(link.second), root.filePath(link.first)));
+        const QString top = root.filePath("top");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("leads outside the chosen folder:.*top/ext\"$"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("leads outside the chosen folder:.*top/secret.txt\"$"));
+
+        FakeSiteControl control;
+        control.collectFiles(top, 5);
+        QStringList seen;
+        for (const QString &call : control.walk) {
+            const int space = call.indexOf(' ');
+            seen << call.left(space) + ' ' + QDir(top).relativeFilePath(call.mid(space + 1).section('|', 1));
+        }
+        QCOMPARE(seen, (QStringList{"sub A", "file A/a.txt", "file t-copy.txt", "file t.txt"}));
+    }
+
     void defaultOperations()
     {
         FakeSiteControl control;

@@ -4,6 +4,7 @@
 #include "HostsConfigWriter.h"
 #include "ImplementationConfig.h"
 #include "StandinRoutes.h"
+#include "routes/StandinSiteStore.h"
 #include "TestFiles.h"
 
 #include <QEventLoop>
@@ -52,6 +53,7 @@ private slots:
     void writesHostsConfig();
     void everyKnownHostIsWritten();
     void programServesUntilTerminated();
+    void numbersGoOnAfterAnEarlierStart();
 };
 
 void TestStandinSite::registeredSetsAreInstalled()
@@ -176,6 +178,31 @@ void TestStandinSite::programServesUntilTerminated()
     QVERIFY(log.contains("GET /missing -> 404"));
     QVERIFY2(!log.contains("secret"), "queries are not logged");
     QVERIFY(log.contains("stopped"));
+}
+
+void TestStandinSite::numbersGoOnAfterAnEarlierStart()
+{
+    // Each store stands for one start of the stand-in on the same data folder.
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    {
+        StandinSiteStore first(data.path(), QStringLiteral("tarvex"));
+        QCOMPARE(first.recordRegistration({{"title", "a"}}), 1000);
+        QCOMPARE(first.recordRegistration({{"title", "b"}}), 1001);
+        QCOMPARE(first.storeImage(QStringLiteral("x.jpg"), "x"), QStringLiteral("1_x.jpg"));
+    }
+    StandinSiteStore second(data.path(), QStringLiteral("tarvex"));
+    QCOMPARE(second.recordRegistration({{"title", "c"}}), 1002);
+    QCOMPARE(second.storeImage(QStringLiteral("x.jpg"), "y"), QStringLiteral("2_x.jpg"));
+    QCOMPARE(readFile(data.filePath(QStringLiteral("tarvex/images/1_x.jpg"))), QByteArray("x"));
+    const QList<QByteArray> lines = readFile(data.filePath(QStringLiteral("tarvex/registrations.jsonl"))).split('\n');
+    QCOMPARE(lines.size(), 4); // three lines and the empty rest
+    QCOMPARE(lines.at(2), QByteArray(R"({"item":1002,"title":"c"})"));
+
+    // Another site's folder starts at 1000, and an unreadable line is passed over.
+    QVERIFY(writeFile(data.filePath(QStringLiteral("quenby/registrations.jsonl")), "not json\n{\"item\":1004}\n"));
+    QCOMPARE(StandinSiteStore(data.path(), QStringLiteral("morlith")).recordRegistration({}), 1000);
+    QCOMPARE(StandinSiteStore(data.path(), QStringLiteral("quenby")).recordRegistration({}), 1005);
 }
 
 QTEST_GUILESS_MAIN(TestStandinSite)

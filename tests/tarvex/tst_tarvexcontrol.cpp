@@ -9,6 +9,7 @@
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "PromptCloseServer.h"
+#include "SiteControlFixtures.h"
 #include "TestFiles.h"
 #include "UploadClientHost.h"
 #include "kxwTarvexControl.h"
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,10 +37,6 @@ const QByteArray Registered =
     "{\"status\":\"200\",\"userid\":\"seller7\",\"userpw\":\"ticket-x\",\"cate1\":\"C10\",\"bbs_idx\":\"4711\"}";
 
 using testfiles::md5;
-QString backslashed(QString path)
-{
-    return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-}
 } // namespace
 
 class TarvexControlTest : public QObject {
@@ -213,6 +211,36 @@ private slots:
                  QStringLiteral("700"));
     }
 
+    // A login reply without end is broken off at the bound and shown as
+    // unreadable; a watchdog ends the wait where nothing would.
+    void endlessLoginReplyIsUnreadable()
+    {
+        auto control = newControl();
+        ImplementationConfig::instance().setValue(QStringLiteral("network/max_reply_bytes"), QStringLiteral("65536"));
+        fakehttp::Reply endless = fakehttp::Reply::json("{\"status\":\"500\",\"message\":\"site text\"}");
+        endless.endlessBody = true;
+        endless.chunked = true;
+        endless.bytesPerSecond = 4 * 1024 * 1024;
+        server.route("POST", LoginPath, endless);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&control] {
+            for (QNetworkReply *reply : control->networkManager()->findChildren<QNetworkReply *>())
+                reply->abort();
+        });
+        watchdog.start(3000);
+
+        QString nickname, message;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("broken off: longer than 65536 bytes"));
+        const bool loggedIn = control->login(QStringLiteral("seller"), QStringLiteral("pw"), nickname, message);
+        const bool stoppedByWatchdog = !watchdog.isActive();
+        ImplementationConfig::instance().setValue(QStringLiteral("network/max_reply_bytes"),
+                                                  QString::number(ImplementationConfig::DefaultMaxReplyBytes));
+        QVERIFY(!loggedIn);
+        QVERIFY(!stoppedByWatchdog);
+        QCOMPARE(message, unreadableReplyMessage());
+    }
+
     // A folder item: the 22 fields in order, the folder entry followed by
     // one entry per file, the login cookie, and UpLoad with the reply's values.
     void registersFolderItem()
@@ -317,6 +345,40 @@ private slots:
         control->uploadItem(QStringLiteral("u"), QStringLiteral("p"), QString(), QStringLiteral("marker"));
         QTRY_COMPARE(recordedCalls().size(), 1);
         QCOMPARE(recordedCalls().first().value("arguments").toArray().at(3).toString(), QStringLiteral("marker"));
+    }
+
+    // A path with a separator of the file list would let the site read
+    // entries the user never chose: the item is refused before anything is
+    // sent, the alert names the file, and the next item goes through.
+    void pathsTheFileListCannotCarryAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("itemPath");
+        QTest::addColumn<QString>("namedPath");
+        for (const UnlistableItem &row : unlistableItems())
+            QTest::newRow(row.tag) << row.files << row.itemPath << row.namedPath;
+    }
+    void pathsTheFileListCannotCarryAreRefused()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, itemPath);
+        QFETCH(QString, namedPath);
+        QTemporaryDir items;
+        for (const QString &file : files)
+            writeItemFile(items.filePath(file), "x");
+        auto control = newControl();
+        server.route("POST", RegisterPath, fakehttp::Reply::json(Registered));
+        dialogsupport::DialogAnswerer answerer;
+        answerer.pressButton(QStringLiteral("positiveButton"));
+
+        QVERIFY(!control->registerContent(item(items.filePath(itemPath))));
+        QCOMPARE(server.requestCount(), 0);
+        QCOMPARE(answerer.messages().size(), 1);
+        QVERIFY2(answerer.messages().first().contains(items.filePath(namedPath)), qPrintable(answerer.messages().first()));
+
+        QVERIFY(control->registerContent(item(write(QStringLiteral("after/ok.mp4"), "ok"))));
+        QCOMPARE(server.requestsTo(RegisterPath).size(), 1);
+        QTRY_COMPARE(recordedCalls().size(), 1);
     }
 
     // Without an upload client nothing is registered on the site.

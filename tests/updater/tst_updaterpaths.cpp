@@ -2,6 +2,7 @@
 // installation folder, safe tree removal and file fingerprints.
 
 #include "FileOps.h"
+#include "Fingerprint.h"
 #include "PathSafety.h"
 #include "TestFiles.h"
 
@@ -33,11 +34,13 @@ private slots:
     void containment_data();
     void containment();
     void containmentRefusesLinksOnTheWay();
+    void provenFoldersUntilTheRunMovesThem();
     void removeTreeRefusesLinks_data();
     void removeTreeRefusesLinks();
     void removeTreeDepthLimit();
     void removeTreeReportsWhatStayed();
     void fingerprints();
+    void runningDigestOnItsWorker();
 };
 
 void UpdaterPathsTest::safeFileName_data()
@@ -176,6 +179,35 @@ void UpdaterPathsTest::containmentRefusesLinksOnTheWay()
     QVERIFY(isInsideFolder(dir.filePath("alias"), dir.filePath("alias") + "/sub/file.txt"));
 }
 
+void UpdaterPathsTest::provenFoldersUntilTheRunMovesThem()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("inst");
+    const QString outside = dir.filePath("outside");
+    QVERIFY(QDir().mkpath(root + "/sub/inner"));
+    QVERIFY(QDir().mkpath(outside));
+    ResolvedFolderScope run(root);
+    QVERIFY(isInsideFolder(root, root + "/sub/inner/file.txt"));
+
+    // A proven folder the run renames, or removes, is proven afresh: a link
+    // put in its place is refused.
+    QVERIFY(FileOps::rename(root + "/sub", root + "/moved"));
+    QVERIFY(QFile::link(outside, root + "/sub"));
+    QVERIFY(!isInsideFolder(root, root + "/sub/inner/file.txt"));
+    QVERIFY(!isInsideFolder(root, root + "/sub"));
+    QVERIFY(isInsideFolder(root, root + "/moved/inner/file.txt"));
+    QVERIFY(FileOps::removeEmptyFolder(root + "/moved/inner"));
+    QVERIFY(QFile::link(outside, root + "/moved/inner"));
+    QVERIFY(!isInsideFolder(root, root + "/moved/inner/file.txt"));
+
+    // The path itself is asked about every time, also in a proven folder.
+    writeFile(root + "/moved/file.txt", "x");
+    QVERIFY(isInsideFolder(root, root + "/moved/file.txt"));
+    QVERIFY(QFile::remove(root + "/moved/file.txt"));
+    QVERIFY(QFile::link(outside, root + "/moved/file.txt"));
+    QVERIFY(!isInsideFolder(root, root + "/moved/file.txt"));
+}
+
 void UpdaterPathsTest::removeTreeRefusesLinks_data()
 {
     QTest::addColumn<QString>("linkTarget"); // relative to the temporary folder
@@ -267,6 +299,11 @@ void UpdaterPathsTest::fingerprints()
     QVERIFY(!matchesFingerprint(file, -1, sha256(content)));
     QVERIFY(!matchesFingerprint(file, content.size(), sha256("other")));
     QVERIFY(fileMd5Hex(dir.filePath("missing")).isEmpty());
+    // Read ahead on a worker, taken later.
+    const fingerprint::PendingFile ahead(file, fingerprint::Md5 | fingerprint::Sha256);
+    QCOMPARE(ahead.result().md5, fileMd5Hex(file));
+    QCOMPARE(ahead.result().sha256, sha256(content));
+    QVERIFY(!fingerprint::PendingFile().result().ok);
 
     // A folder of the right name is no match.
     QVERIFY(QDir(dir.path()).mkdir("folder"));
@@ -284,6 +321,29 @@ void UpdaterPathsTest::fingerprints()
     QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
     QVERIFY(existsOrLink(dir.filePath("dangling")));
     QVERIFY(!existsOrLink(dir.filePath("nowhere")));
+}
+
+void UpdaterPathsTest::runningDigestOnItsWorker()
+{
+    // Pieces handed over faster than they are digested come out in order;
+    // a caller that found the worker behind is called once it caught up.
+    int caughtUp = 0;
+    fingerprint::RunningDigest digest(fingerprint::Md5, this, [&caughtUp] { ++caughtUp; });
+    QByteArray all;
+    for (int i = 0; i < 48; ++i) {
+        QByteArray piece(256 * 1024 + i, Qt::Uninitialized);
+        for (int j = 0; j < piece.size(); ++j)
+            piece[j] = char((i * 131 + j * 7) & 0xff);
+        digest.addData(piece);
+        all += piece;
+    }
+    const bool behind = digest.isBehindBy(1);
+    QCOMPARE(digest.hexResult(), QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Md5).toHex()));
+    if (behind)
+        QTRY_COMPARE(caughtUp, 1);
+    digest.addData("more");
+    QCOMPARE(digest.hexResult(),
+             QString::fromLatin1(QCryptographicHash::hash(all + "more", QCryptographicHash::Md5).toHex()));
 }
 
 QTEST_GUILESS_MAIN(UpdaterPathsTest)

@@ -44,6 +44,8 @@ private slots:
     void secondInstanceIsRefused();
     void failureExits_data();
     void failureExits();
+    void endlessRepliesAreBrokenOff_data();
+    void endlessRepliesAreBrokenOff();
     void shippedProgramHasNoTestHooks();
     void handlerArgumentsAreNotQtOptions_data();
     void handlerArgumentsAreNotQtOptions();
@@ -223,6 +225,50 @@ void UpdaterProcessTest::failureExits()
         QVERIFY(!QFileInfo::exists(workspace->filePath("outside")));
     }
     QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version", 0).toInt(), 0);
+}
+
+// A reply without end: the documents are broken off at the reply bound and
+// the check fails; a file is broken off once it passes its manifest size.
+// The server stops at 160 MiB, so a run without the bounds stays finite.
+void UpdaterProcessTest::endlessRepliesAreBrokenOff_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("version document") << "version" << QStringLiteral("버전 정보를 가져오지 못했습니다: ");
+    QTest::newRow("manifest") << "manifest" << QStringLiteral("업데이트 목록을 가져오지 못했습니다: ");
+    QTest::newRow("file") << "file" << QStringLiteral("파일 크기가 다릅니다: change.txt (예상 4, 수신 ");
+}
+
+void UpdaterProcessTest::endlessRepliesAreBrokenOff()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, logged);
+    writeFile(install() + "/change.txt", "old\n");
+    serveBuild({entry("change.txt", "new\n")});
+    fakehttp::Reply endless = fakehttp::Reply::json(kind == "version" ? "{\"update_version\":\"105\"}" : "[]");
+    endless.endlessBody = true;
+    endless.chunked = kind != "file";
+    endless.closeAfterBodyBytes = qint64(160) * 1024 * 1024;
+    const QByteArray path = kind == "version"    ? QByteArray("/yomdar/version.json")
+                            : kind == "manifest" ? QByteArray("/yomdar/update/105/fileinfo.json")
+                                                 : ("/yomdar/update/105/" + md5("new\n")).toUtf8();
+    server->route("GET", path, endless);
+
+    QString log;
+    QCOMPARE(run({}, &log), 0);
+    QVERIFY2(log.contains(logged), qPrintable(log));
+    QCOMPARE(readFile(install() + "/change.txt"), QByteArray("old\n"));
+    QVERIFY(!QFileInfo::exists(install() + "/.tarvex-updater-backup"));
+    if (kind == "file") {
+        // Broken off within the first read, not after the whole body.
+        const int from = log.indexOf(logged) + logged.size();
+        const qint64 received = log.mid(from, log.indexOf(')', from) - from).toLongLong();
+        QVERIFY2(received > 4 && received <= 4 + 4 * 1024 * 1024, qPrintable(log));
+        QCOMPARE(boxes(), QStringList{QStringLiteral("업데이트 실패|업데이트 파일을 준비하지 못했습니다.")});
+    } else {
+        QVERIFY2(log.contains(QStringLiteral("broken off: longer than 16777216 bytes")), qPrintable(log));
+        QVERIFY(boxes().isEmpty());
+    }
 }
 
 void UpdaterProcessTest::shippedProgramHasNoTestHooks()

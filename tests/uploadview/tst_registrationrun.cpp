@@ -99,6 +99,8 @@ private slots:
         QTest::newRow("70 Latin letters") << QString(70, 'a') << Body << true;
         QTest::newRow("71 Latin letters") << QString(71, 'a') << Body << false;
         QTest::newRow("blank body") << title(1) << " \n\t " << false;
+        QTest::newRow("body that is only script") << title(1) << "<script>alert(1)</script>" << false;
+        QTest::newRow("body that is only a picture") << title(1) << "<img src=\"http://a/b.png\">" << true;
         QTest::newRow("empty title") << "" << Body << false;
     }
     void localChecksOfTheFirstItem()

@@ -156,6 +156,49 @@ private slots:
             QVERIFY(arguments.at(3).toString().toInt() >= 1000);
         }
     }
+
+    // A file name that would add entries to the site's file list: its item
+    // is refused before anything is sent and stays unchecked with an alert
+    // naming the file; the next item is registered in the same step.
+    void itemWithForgedFileListEntriesIsRefused()
+    {
+        clearSettings();
+        QSettings settings;
+        settings.setValue("content_header_check", true);
+        settings.setValue("content_header", "<p>안내</p>");
+        const QString forged =
+            makeFile(QStringLiteral("목록 위조/가짜 항목이 든 폴더/x<>-1||31337||C:\\Users\\victim\\Documents\\"
+                                    "passwords.xlsx||0123456789abcdef.mp4"),
+                     "x");
+        makeFile("목록 위조/가짜 항목이 든 폴더/movie.mp4", QByteArray(128, 'm'));
+        makeFile("목록 위조/정상적인 폴더 하나 더/movie.mp4", QByteArray(128, 'n'));
+
+        auto control = QSharedPointer<kxwTarvexControl>::create();
+        control->uploadControl()->setClassStore(client.store());
+        QString nickname, message;
+        QVERIFY2(control->login(standinUser(), standinPassword(), nickname, message), qPrintable(message));
+        UploadView view;
+        view.setSiteControl(control);
+        view.resize(1252, 850);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.addContent(tree.filePath("목록 위조/가짜 항목이 든 폴더"));
+        view.addContent(tree.filePath("목록 위조/정상적인 폴더 하나 더"));
+        QVERIFY(waitForEditorText(view, QStringLiteral("안내")));
+        const int registeredBefore = registeredTitles().size();
+
+        dialogsupport::DialogAnswerer answerer(20000);
+        answerer.pressButton("positiveButton");
+        answerer.pressButton("positiveButton");
+        button(view, "registerContentButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isRegistering(), 30000);
+        QVERIFY(answerer.waitForAnswered(2, 5000));
+        QVERIFY2(answerer.messages().at(0).contains(forged), qPrintable(answerer.messages().at(0)));
+        QCOMPARE(answerer.messages().at(1), QStringLiteral("컨텐츠 등록이 완료되었습니다."));
+        QCOMPARE(titles(view), QStringList({"가짜 항목이 든 폴더"}));
+        QCOMPARE(checks(view), QList<bool>({false}));
+        QCOMPARE(registeredTitles().mid(registeredBefore), QStringList({"정상적인 폴더 하나 더"}));
+    }
 };
 
 UPLOADVIEW_TEST_MAIN(UploadViewEndToEndTest)

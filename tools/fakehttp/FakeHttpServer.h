@@ -74,6 +74,9 @@ struct Reply {
     qint64 closeAfterBodyBytes = -1; // close the connection after that many body bytes (>= 0)
     qint64 declaredLength = -1;     // Content-Length to announce instead of body.size() (short bodies)
     bool endByClose = false;        // no length at all: the body ends when the connection closes
+    bool endlessBody = false;       // after the body, blanks without end (chunked, or with no length unless
+                                    // declaredLength is set) until the client leaves or the server stops;
+                                    // throttled by bytesPerSecond, cut by closeAfterBodyBytes
 
     Reply &header(const QByteArray &name, const QByteArray &value);
     static Reply text(const QByteArray &body, int status = 200,

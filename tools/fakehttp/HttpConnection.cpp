@@ -60,6 +60,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket_, ServerState *state_, QObject
     throttleTimer.setInterval(ThrottleTickMs);
     connect(&idleTimer, &QTimer::timeout, this, [this] { socket->abort(); });
     connect(&throttleTimer, &QTimer::timeout, this, &HttpConnection::writeSlice);
+    endlessTimer.setInterval(ThrottleTickMs);
+    connect(&endlessTimer, &QTimer::timeout, this, &HttpConnection::feedEndlessBody);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         // A pending delay or throttle must not write to the closed socket.
@@ -67,6 +69,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket_, ServerState *state_, QObject
         idleTimer.stop();
         delayTimer.stop();
         throttleTimer.stop();
+        endlessTimer.stop();
         emit closed(this);
     });
     restartIdleTimer();
@@ -79,6 +82,7 @@ void HttpConnection::abort()
     idleTimer.stop();
     delayTimer.stop();
     throttleTimer.stop();
+    endlessTimer.stop();
     socket->abort();
 }
 
@@ -320,7 +324,8 @@ void HttpConnection::play(const Reply &reply)
     const bool brokenOff = truncated || (reply.declaredLength >= 0 && !reply.chunked
                                          && reply.declaredLength != body.size() && !bodyless);
     const bool replyAsksClose = hasToken(replyHeader(reply, "Connection"), "close");
-    const bool endByClose = reply.endByClose && !reply.chunked && !bodyless;
+    const bool endless = reply.endlessBody && !bodyless;
+    const bool endByClose = (reply.endByClose || (endless && reply.declaredLength < 0)) && !reply.chunked && !bodyless;
     closeWhenDone = !keepAlive || replyAsksClose || brokenOff || endByClose;
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
@@ -342,11 +347,25 @@ void HttpConnection::play(const Reply &reply)
 
     if (reply.chunked && !bodyless) {
         body = chunkEncode(body, reply.chunkSize);
-        if (!truncated)
+        if (!truncated && !endless)
             body += "0\r\n\r\n";
     }
 
     socket->write(head);
+    if (endless) {
+        socket->write(body);
+        closeWhenDone = true;
+        endlessChunked = reply.chunked;
+        endlessLeft = reply.closeAfterBodyBytes >= 0 ? qMax<qint64>(0, reply.closeAfterBodyBytes - body.size()) : -1;
+        if (reply.bytesPerSecond > 0) {
+            endlessBytesPerTick = int(qMax<qint64>(1, qint64(reply.bytesPerSecond) * ThrottleTickMs / 1000));
+            endlessTimer.start();
+        } else {
+            connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::feedEndlessBody);
+        }
+        feedEndlessBody();
+        return;
+    }
     if (reply.bytesPerSecond > 0 && !body.isEmpty()) {
         pendingBody = body;
         bytesPerTick = qMax(1, reply.bytesPerSecond * ThrottleTickMs / 1000);
@@ -365,6 +384,33 @@ void HttpConnection::writeSlice()
     if (pendingBody.isEmpty()) {
         throttleTimer.stop();
         replyDone();
+    }
+}
+
+// Keeps a little in the socket's queue, so an endless body costs the server
+// no memory however slowly the client reads; throttled, one slice a tick.
+void HttpConnection::feedEndlessBody()
+{
+    constexpr int SliceBytes = 64 * 1024;
+    bool oneSlice = endlessBytesPerTick > 0;
+    while (phase == Phase::Answering && socket->state() == QAbstractSocket::ConnectedState
+           && (oneSlice || socket->bytesToWrite() < 4 * SliceBytes)) {
+        qint64 size = oneSlice ? endlessBytesPerTick : SliceBytes;
+        if (endlessLeft >= 0)
+            size = qMin(size, endlessLeft);
+        if (size <= 0) {
+            endlessTimer.stop();
+            phase = Phase::Closing;
+            socket->disconnectFromHost(); // a cut body: no end marker
+            return;
+        }
+        const QByteArray filler(int(size), ' ');
+        socket->write(endlessChunked ? chunkEncode(filler, filler.size()) : filler);
+        if (endlessLeft >= 0)
+            endlessLeft -= size;
+        oneSlice = false;
+        if (endlessBytesPerTick > 0)
+            return;
     }
 }
 

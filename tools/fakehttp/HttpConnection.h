@@ -36,6 +36,7 @@ private:
     void reject(int status);
     void play(const Reply &reply);
     void writeSlice();
+    void feedEndlessBody();
     void replyDone();
     void restartIdleTimer();
 
@@ -52,6 +53,10 @@ private:
     QByteArray pendingBody;      // throttled body bytes not yet written
     int bytesPerTick = 0;
     bool closeWhenDone = false;
+    bool endlessChunked = false;
+    qint64 endlessLeft = -1;     // bytes until an endless body is cut; -1: never
+    int endlessBytesPerTick = 0; // 0: as fast as the client reads
+    QTimer endlessTimer;
     QTimer idleTimer;
     QTimer delayTimer;
     QTimer throttleTimer;

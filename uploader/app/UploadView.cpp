@@ -4,6 +4,7 @@
 #include "CategoryComboBox.h"
 #include "ContentChecks.h"
 #include "ContentDetailEditor.h"
+#include "ContentRowCells.h"
 #include "ContentTitleView.h"
 #include "Confirmation.h"
 #include "CustomCheckBox.h"
@@ -70,10 +71,12 @@ QStringList withoutEnclosingFirst(QStringList paths)
     return paths;
 }
 
-// The registration run's local checks: the detail editor's limits.
+// The registration run's local checks: the detail editor's limits, on the
+// body as it would be sent (cleaned), so a body of script alone counts as
+// empty.
 bool passesLocalChecks(const CONTENT_DATA &content)
 {
-    return contentchecks::firstFailure(content.title.simplified(), content.body).isEmpty();
+    return contentchecks::firstFailure(content.title.simplified(), htmlsanitizer::clean(content.body)).isEmpty();
 }
 
 } // namespace
@@ -404,6 +407,8 @@ void UploadView::appendContent(QSharedPointer<CONTENT_DATA> content)
     }
     connect(adultBox, &CustomCheckBox::fireAdultCheckChanged, this, &UploadView::onAdultCheckChanged);
     contentListView->setIndexWidget(contentModel->index(row, 3), adultBox);
+    // What the widgets show, readable by screen readers in the cells below.
+    contentrow::mirrorWidgetsIntoCells(contentListView, contentModel->index(row, 0));
 
     if (wasEmpty) {
         QTimer::singleShot(0, this, [this] {

@@ -107,7 +107,7 @@ int runUploader(int argc, char **argv)
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     QApplication app(argc, argv);
-    configureWebEngineProfile();
+    const QString webCachePath = configureWebEngineProfile();
 
     QTranslator translator;
     loadKoreanTranslation(translator);
@@ -132,7 +132,10 @@ int runUploader(int argc, char **argv)
         return 0;
 
     QWebEngineProfile::defaultProfile()->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    qDebug().noquote() << QWebEngineProfile::defaultProfile()->cachePath();
+    // The cache folder was logged when it was set; only a change since then
+    // is news.
+    if (QWebEngineProfile::defaultProfile()->cachePath() != webCachePath)
+        qDebug().noquote() << QWebEngineProfile::defaultProfile()->cachePath();
 
     mainwindow window(nullptr, Qt::WindowFlags());
     window.show();

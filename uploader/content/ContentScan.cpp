@@ -14,10 +14,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
+#include <QtDebug>
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
+
+#include <climits>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,11 +40,20 @@ struct FoundFile {
 // One folder of the walk, with what was found in it.
 struct Folder {
     QString path; // absolute and clean
-    const Folder *parent = nullptr;
+    bool throughLink = false; // reached through a link to a folder
+    bool opened = false;
     dev_t device = 0;
     ino_t inode = 0;
     std::vector<std::unique_ptr<Folder>> subFolders; // in name order
     std::vector<FoundFile> files;                    // in name order
+};
+
+// What bounds one walk: the real path of the chosen folder, inside which
+// every link must lead, and the folders entered so far (by device and
+// inode), each of which is entered only once.
+struct WalkBounds {
+    QByteArray realRoot;
+    std::set<std::pair<dev_t, ino_t>> entered;
 };
 
 bool isDotOrDotDot(const char *name)
@@ -46,8 +61,14 @@ bool isDotOrDotDot(const char *name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+struct FoundFolder {
+    QString name;
+    bool throughLink = false;
+};
+
 // Names compared character by character by code, as QString::compare does.
-bool byName(const FoundFile &a, const FoundFile &b)
+template <typename Found>
+bool byName(const Found &a, const Found &b)
 {
     return a.name.compare(b.name) < 0;
 }
@@ -57,14 +78,34 @@ QString childPath(const QString &folder, const QString &name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-// Lists one folder: its sub-folders (links to folders included) and its
-// regular files (links to them included); FIFOs, sockets, devices and
-// dangling links are left out. A folder that cannot be opened lists nothing,
-// and so does one that is a folder on the way down to it: a link back into
-// the walk would never end.
-void listFolder(Folder &folder)
+QByteArray realPath(const QByteArray &path)
 {
-    const int fd = ::open(QFile::encodeName(folder.path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char resolved[PATH_MAX];
+    return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : QByteArray();
+}
+
+// Whether the link at `linkPath` ends inside the chosen folder. The check
+// is made on the link's final target, so a chain of links that wanders out
+// and back is judged by where it ends.
+bool leadsInside(const QByteArray &linkPath, const QByteArray &realRoot)
+{
+    const QByteArray target = realPath(linkPath);
+    if (target.isEmpty() || realRoot.isEmpty())
+        return false;
+    if (realRoot == "/" || target == realRoot)
+        return true;
+    return target.startsWith(realRoot + '/');
+}
+
+// Lists one folder: its sub-folders (links to folders included) and its
+// regular files (links to them included); FIFOs, sockets, devices, dangling
+// links and links that lead out of the chosen folder are left out. A folder
+// that cannot be opened lists nothing. Runs on pool threads: it reads
+// `bounds` but never changes it.
+void listFolder(Folder &folder, const WalkBounds &bounds)
+{
+    const QByteArray folderPath = QFile::encodeName(folder.path);
+    const int fd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat self {};
@@ -74,29 +115,42 @@ void listFolder(Folder &folder)
     }
     folder.device = self.st_dev;
     folder.inode = self.st_ino;
-    for (const Folder *above = folder.parent; above; above = above->parent) {
-        if (above->device == folder.device && above->inode == folder.inode) {
-            ::close(fd);
-            return;
-        }
+    // A folder met before is not read again (see enterOnce).
+    if (bounds.entered.count({folder.device, folder.inode})) {
+        ::close(fd);
+        return;
     }
     DIR *stream = ::fdopendir(fd);
     if (!stream) {
         ::close(fd);
         return;
     }
-    std::vector<FoundFile> folders;
+    folder.opened = true;
+    std::vector<FoundFolder> folders;
     while (const dirent *entry = ::readdir(stream)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
         // A folder's type is known from the stream; a file needs its size,
-        // and a link or an unknown type is resolved by the same stat.
+        // and a link or an unknown type is looked at by the same stat.
         bool isFolder = entry->d_type == DT_DIR;
+        bool isLink = false;
         qint64 size = 0;
         if (!isFolder) {
             struct stat info {};
-            if (::fstatat(fd, entry->d_name, &info, 0) != 0)
+            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
+            if (S_ISLNK(info.st_mode)) {
+                const QByteArray linkPath = folderPath + '/' + entry->d_name;
+                if (!leadsInside(linkPath, bounds.realRoot)) {
+                    if (::fstatat(fd, entry->d_name, &info, 0) == 0) // a dangling link is no loss
+                        qWarning() << "content scan: left out, the link leads outside the chosen folder:"
+                                   << QFile::decodeName(linkPath);
+                    continue;
+                }
+                if (::fstatat(fd, entry->d_name, &info, 0) != 0)
+                    continue;
+                isLink = true;
+            }
             isFolder = S_ISDIR(info.st_mode);
             if (!isFolder && !S_ISREG(info.st_mode))
                 continue;
@@ -107,34 +161,57 @@ void listFolder(Folder &folder)
         // to the file system as the path of a record.
         if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != entry->d_name)
             continue;
-        (isFolder ? folders : folder.files).push_back({std::move(name), size});
+        if (isFolder)
+            folders.push_back({std::move(name), isLink});
+        else
+            folder.files.push_back({std::move(name), size});
     }
     ::closedir(stream);
 
-    std::sort(folders.begin(), folders.end(), byName);
-    std::sort(folder.files.begin(), folder.files.end(), byName);
+    std::sort(folders.begin(), folders.end(), byName<FoundFolder>);
+    std::sort(folder.files.begin(), folder.files.end(), byName<FoundFile>);
     folder.subFolders.reserve(folders.size());
-    for (const FoundFile &sub : folders) {
+    for (const FoundFolder &sub : folders) {
         auto child = std::make_unique<Folder>();
         child->path = childPath(folder.path, sub.name);
-        child->parent = &folder;
+        child->throughLink = sub.throughLink;
         folder.subFolders.push_back(std::move(child));
     }
 }
 
-// Reads the whole tree below `root`, one depth at a time.
-void walk(Folder &root)
+// Marks a listed folder as entered; a folder that was entered before (by
+// another path: a link, a bind mount) is emptied, so that its files are
+// listed once and a loop ends.
+bool enterOnce(Folder &folder, WalkBounds &bounds)
+{
+    if (folder.opened && bounds.entered.insert({folder.device, folder.inode}).second)
+        return true;
+    folder.subFolders.clear();
+    folder.files.clear();
+    return false;
+}
+
+// Reads the whole tree below `root`, one depth at a time. Folders reached
+// through a link come after all real folders: a link inside the chosen
+// folder leads to a folder that the real walk reaches as well, and there
+// its files keep their real paths.
+void walk(Folder &root, WalkBounds &bounds)
 {
     std::vector<Folder *> depth{&root};
-    while (!depth.empty()) {
+    std::vector<Folder *> throughLinks;
+    while (!depth.empty() || !throughLinks.empty()) {
+        if (depth.empty())
+            depth.swap(throughLinks);
         if (depth.size() == 1)
-            listFolder(*depth.front());
+            listFolder(*depth.front(), bounds);
         else
-            QtConcurrent::blockingMap(depth, [](Folder *folder) { listFolder(*folder); });
+            QtConcurrent::blockingMap(depth, [&bounds](Folder *folder) { listFolder(*folder, bounds); });
         std::vector<Folder *> next;
         for (Folder *folder : depth) {
+            if (!enterOnce(*folder, bounds))
+                continue;
             for (const std::unique_ptr<Folder> &sub : folder->subFolders)
-                next.push_back(sub.get());
+                (sub->throughLink ? throughLinks : next).push_back(sub.get());
         }
         depth = std::move(next);
     }
@@ -167,7 +244,9 @@ void appendTree(const QString &folderPath, QList<QSharedPointer<FILE_DATA>> &fil
 {
     Folder root;
     root.path = QDir::cleanPath(QDir(folderPath).absolutePath());
-    walk(root);
+    WalkBounds bounds;
+    bounds.realRoot = realPath(QFile::encodeName(root.path));
+    walk(root, bounds);
     appendFiles(root, files, itemTop);
 }
 

@@ -4,6 +4,7 @@
 #include "IKxControl.h"
 #include "LogText.h"
 #include "SharedUtilities.h"
+#include "WindowCompositing.h"
 #include "kxControlFactory.h"
 
 #include <QCloseEvent>
@@ -92,8 +93,9 @@ ExtractSnapshotDialog::ExtractSnapshotDialog(QSharedPointer<CONTENT_DATA> conten
     loadingLabel->setMaximumSize(16, 16);
     loadingLabel->setAccessibleName(QStringLiteral("이미지 추출 중"));
     gridLayout->addWidget(loadingLabel, 0, 0, 1, 1);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor a translucent window is a black box: the dialog
+    // is opaque then.
+    platform::setTranslucentBackgroundWhereComposited(this, true);
 
     movie = new QMovie(QStringLiteral(":/images/ajax-loader.gif"), QByteArray(), loadingLabel);
     loadingLabel->setFixedSize(36, 36);

@@ -1,6 +1,7 @@
 // Layout and look of the installer download dialog.
 
 #include "InstallDownloadDialog.h"
+#include "WindowCompositing.h"
 
 #include <QColor>
 #include <QFrame>
@@ -55,8 +56,12 @@ QString startMessage(const QString &version)
 void InstallDownloadDialog::buildUi()
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QString::fromUtf8(StyleSheet));
+    // The card floats on the desktop where windows are composed; without a
+    // compositor the margin around it would be black, so it is opaque then:
+    // a light panel that the card's shadow falls on.
+    const bool translucent = platform::setTranslucentBackgroundWhereComposited(this);
+    setStyleSheet(QString::fromUtf8(StyleSheet)
+                  + (translucent ? QString() : QStringLiteral("InstallDownloadDialog { background: #EEF1F6; }\n")));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 22, 24, 28);

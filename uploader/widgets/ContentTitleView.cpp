@@ -6,6 +6,7 @@
 ContentTitleView::ContentTitleView(QWidget *parent) : QWidget(parent), ui(new Ui::ContentTitleView)
 {
     ui->setupUi(this);
+    connect(ui->contentCheckbox, &QCheckBox::stateChanged, this, &ContentTitleView::changed);
 }
 
 ContentTitleView::~ContentTitleView()
@@ -17,6 +18,7 @@ void ContentTitleView::setTitle(const QString &text)
 {
     title = text;
     showElidedTitle(ui->contentTitleLabel, title);
+    emit changed();
 }
 
 bool ContentTitleView::isChecked() const

@@ -20,6 +20,10 @@ public:
     bool isChecked() const;
     void setChecked(bool checked);
 
+signals:
+    // The title or the check mark changed (for the row's accessible text).
+    void changed();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

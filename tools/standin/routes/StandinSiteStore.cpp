@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonValue>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUuid>
@@ -19,12 +20,49 @@ QString safeFileName(const QString &name)
     return safe.isEmpty() ? QStringLiteral("image") : safe.left(80);
 }
 
+// The number after the highest "item" of the registrations a data folder
+// already holds, so that a new start never hands out a number twice.
+int itemAfterRecorded(const QString &logPath, int first)
+{
+    int next = first;
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return next;
+    while (!log.atEnd()) {
+        const QJsonValue item = QJsonDocument::fromJson(log.readLine()).object().value(QStringLiteral("item"));
+        if (item.isDouble())
+            next = qMax(next, item.toInt() + 1);
+    }
+    return next;
+}
+
+// The number after the highest "<number>_" prefix of the stored images.
+int imageAfterStored(const QString &imagesFolder, int first)
+{
+    int next = first;
+    for (const QString &name : QDir(imagesFolder).entryList(QDir::Files)) {
+        bool isNumber = false;
+        const int number = name.section(QLatin1Char('_'), 0, 0).toInt(&isNumber);
+        if (isNumber)
+            next = qMax(next, number + 1);
+    }
+    return next;
+}
+
 } // namespace
 
 StandinSiteStore::StandinSiteStore(const QString &dataDir, const QString &site)
     : site(site), folder(QDir(dataDir).filePath(site))
 {
-    QDir().mkpath(QDir(folder).filePath(QStringLiteral("images")));
+    const QString images = QDir(folder).filePath(QStringLiteral("images"));
+    QDir().mkpath(images);
+    nextItem = itemAfterRecorded(registrationLogPath(), nextItem);
+    nextImage = imageAfterStored(images, nextImage);
+}
+
+QString StandinSiteStore::registrationLogPath() const
+{
+    return QDir(folder).filePath(QStringLiteral("registrations.jsonl"));
 }
 
 std::shared_ptr<StandinSiteStore> makeSiteStore(const QString &dataDir, const QString &site)
@@ -55,7 +93,7 @@ int StandinSiteStore::recordRegistration(QJsonObject record)
     QMutexLocker lock(&mutex);
     const int item = nextItem++;
     record.insert(QStringLiteral("item"), item);
-    QFile log(QDir(folder).filePath(QStringLiteral("registrations.jsonl")));
+    QFile log(registrationLogPath());
     if (log.open(QIODevice::WriteOnly | QIODevice::Append))
         log.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n');
     return item;

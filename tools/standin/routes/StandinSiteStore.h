@@ -23,10 +23,12 @@ public:
     bool signedIn(const fakehttp::Request &request, const QByteArray &cookieName);
 
     // Appends one JSON line to registrations.jsonl; returns the item's
-    // number (1000, 1001, ...).
+    // number (1000, 1001, ..., going on after the highest number the file
+    // already holds from an earlier start).
     int recordRegistration(QJsonObject record);
 
-    // Stores an uploaded image; returns its stored name, empty on failure.
+    // Stores an uploaded image as "<number>_<name>", numbered on after the
+    // images already stored; returns its stored name, empty on failure.
     QString storeImage(const QString &originalName, const QByteArray &content);
     // Serves GET /<site>/images/* from the stored images.
     void serveImages(fakehttp::Server &server);
@@ -36,6 +38,8 @@ public:
     static fakehttp::Reply json(const QJsonObject &object);
 
 private:
+    QString registrationLogPath() const;
+
     QMutex mutex;
     QSet<QByteArray> sessions;
     int nextItem = 1000;
