@@ -562,6 +562,10 @@ void TestDrovik::commandLineWithoutLink()
         VERIFY_OUTPUT(!result.output.contains("yomdar"), result);
         VERIFY_OUTPUT(!result.output.contains("URL 수신"), result);
     }
+    // The refusal quotes the option on its one line.
+    result = sandbox.run({QStringLiteral("--x\r\n[Drovik] fake"), resumeLink(QStringLiteral("1"))});
+    QCOMPARE(result.exitCode, 1);
+    VERIFY_OUTPUT(result.output.contains("x\\r\\n[Drovik] fake"), result);
 }
 
 void TestDrovik::unreadableVersionDocumentStillHandlesLink()
