@@ -21,8 +21,10 @@ log="$build/sanitize.log"
 
 # The options hold for the build too, which runs some of its own tools.
 # halt_on_error=0: a UBSan finding is printed and the program goes on, so
-# one run lists them all; an ASan finding ends the program, as always.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# one run lists them all; an ASan finding ends the program, as always. The
+# quarantine of freed memory is kept small (default 256 MiB): some tests
+# check that a process's peak memory stays near a bound.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=0}
 
 cmake -S "$here" -B "$build" -G Ninja -DSANITIZE=address,undefined >/dev/null
