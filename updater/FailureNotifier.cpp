@@ -44,7 +44,10 @@ void critical(QWidget *parent, const QString &title, const QString &text)
         return;
     }
 #endif
-    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    // The text names files and programs from the update server: plain text.
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace failurenotifier

@@ -31,6 +31,7 @@ void UpdaterUi::setupUi(QDialog *dialog)
     updateLabel = new QLabel(dialog);
     updateLabel->setObjectName(QStringLiteral("updateLabel"));
     updateLabel->setFont(font);
+    updateLabel->setTextFormat(Qt::PlainText); // file names from the update server
     statusLayout->addWidget(updateLabel);
     verticalLayout->addLayout(statusLayout);
 

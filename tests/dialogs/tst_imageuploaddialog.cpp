@@ -3,6 +3,7 @@
 
 #include "DialogAnswerer.h"
 #include "FakeHttpServer.h"
+#include "FifoTrap.h"
 #include "ImageListView.h"
 #include "ImageUploadDialog.h"
 #include "ImplementationConfig.h"
@@ -111,17 +112,55 @@ private slots:
         QCOMPARE(modelOf(dialog)->rowCount(), 2);
     }
 
-    void dropsTakePictureSuffixesInAnyCase()
+    // Only regular files whose suffix is exactly a picture type, in any
+    // letter case, are taken; a link counts as what it points at. A FIFO
+    // named like a picture is never opened (it would block the dialog).
+    void dropsTakeRegularPictureFilesOnly()
     {
-        ImageUploadDialog dialog;
+        testfixtures::FifoTrap fifo(3000, QString(), QStringLiteral("pipe.png"));
+        QVERIFY(fifo.isValid());
         const QString upper = picture(QStringLiteral("UPPER.JPG"));
-        const QString text = fileOfSize(QStringLiteral("notes.txt"), 3);
-        const QString around = picture(QStringLiteral("odd.xpngx"));
-        const QString bare = picture(QStringLiteral("jpg"));
-        dropUrls(&dialog, {QUrl::fromLocalFile(upper), QUrl::fromLocalFile(text),
-                           QUrl::fromLocalFile(around), QUrl::fromLocalFile(bare)});
-        QCOMPARE(pathsOf(dialog), QStringList({upper, around}));
+        const QString linked = work.filePath(QStringLiteral("link.gif"));
+        QVERIFY(QFile::link(picture(QStringLiteral("target.gif")), linked));
+        const QString linkToFifo = work.filePath(QStringLiteral("fifo-link.png"));
+        QVERIFY(QFile::link(fifo.path(), linkToFifo));
+        const QString folder = work.filePath(QStringLiteral("folder.jpeg"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList refused = {fileOfSize(QStringLiteral("notes.txt"), 3), picture(QStringLiteral("odd.xpngx")),
+                                     picture(QStringLiteral("jpg")), picture(QStringLiteral("x.png.txt")),
+                                     fifo.path(), linkToFifo, folder};
+        ImageUploadDialog dialog;
+        QList<QUrl> urls = {QUrl::fromLocalFile(upper), QUrl::fromLocalFile(linked)};
+        for (const QString &path : refused)
+            urls << QUrl::fromLocalFile(path);
+        dropUrls(&dialog, urls);
+        QVERIFY(!fifo.sprung());
+        QCOMPARE(pathsOf(dialog), QStringList({upper, linked}));
         QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("imageListEmptyLabel"))->isHidden());
+    }
+
+    // The same rule for the paths the file dialog returns (its filter
+    // offers pictures, but a typed name or a FIFO still comes back), which
+    // go to addImage.
+    void addImageTakesRegularPictureFilesOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("picture") << "chosen.PNG" << true;
+        QTest::newRow("fifo named like a picture") << "pipe.png" << false;
+        QTest::newRow("picture suffix inside the name") << "x.png.txt" << false;
+    }
+    void addImageTakesRegularPictureFilesOnly()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        testfixtures::FifoTrap fifo(3000, QString(), QStringLiteral("pipe.png"));
+        QVERIFY(fifo.isValid());
+        const QString path = name == QLatin1String("pipe.png") ? fifo.path() : picture(name);
+        ImageUploadDialog dialog;
+        dialog.addImage(path);
+        QVERIFY(!fifo.sprung());
+        QCOMPARE(pathsOf(dialog), taken ? QStringList{path} : QStringList{});
     }
 
     void orderButtonsFollowTheCurrentRow_data()

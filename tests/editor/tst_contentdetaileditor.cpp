@@ -243,6 +243,36 @@ private slots:
         QCOMPARE(saved.count(), 1);
     }
 
+    // The page cannot leave the editor for a blank page, by script or by a
+    // load. The engine commits such a page without asking, so it is undone:
+    // the editor page comes back with the item's content, and a later save
+    // reads it.
+    void blankPageIsUndoneAndSavesStillWork()
+    {
+        QStandardItemModel model;
+        auto record = addRow(model, GoodTitle, QStringLiteral("<p>저장된 내용</p>"));
+        ContentDetailEditor editor;
+        QVERIFY(openWhenReady(editor, model.item(0)));
+        QWebEngineView *view = editorView(editor);
+        const QUrl editorUrl = view->url();
+        QTRY_COMPARE(editorHtml(view), QStringLiteral("<p>저장된 내용</p>"));
+        for (const char *leave : {"script", "load"}) {
+            if (QByteArray(leave) == "script")
+                runScript(view->page(), "location.href = 'about:blank'; true;");
+            else
+                view->page()->load(QUrl(QStringLiteral("about:blank")));
+            QTRY_VERIFY_WITH_TIMEOUT(editorHtml(view) == QStringLiteral("<p>저장된 내용</p>")
+                                         && view->url() == editorUrl, 15000);
+        }
+        QVERIFY(showInPage(editor, QStringLiteral("<p>새 내용</p>")));
+        QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
+        dialogsupport::DialogAnswerer answers(2000);
+        editor.onContentEditorSave();
+        QCOMPARE(answers.answeredCount(), 0);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(record->body, QStringLiteral("<p>새 내용</p>"));
+    }
+
     void saveWithoutAnItemDoesNothing()
     {
         ContentDetailEditor editor;
@@ -445,6 +475,46 @@ private slots:
         QTRY_COMPARE(editorHtml(editorView(editor)), QStringLiteral("<img src=\"p1.jpg\"><br><img src=\"p2.jpg\">"));
         QVERIFY(answers.errors().isEmpty());
         QCOMPARE(record->body, QStringLiteral("<p>본문</p>")); // the record changes only on a save
+    }
+
+    // A page that calls openPhotoUpload() 200 times gets one image dialog;
+    // the calls made while it is open are dropped, and a call after it
+    // closed opens the next one.
+    void onePictureDialogAtATime()
+    {
+        QStandardItemModel model;
+        addRow(model, GoodTitle, "<p>본문</p>");
+        ContentDetailEditor editor;
+        QVERIFY(openWhenReady(editor, model.item(0)));
+
+        // Closes each image dialog: the first after a while, as a seller
+        // would, later ones at once (so that the old behaviour ends too).
+        int opened = 0;
+        QElapsedTimer firstShown;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            auto *dialog = qobject_cast<ImageUploadDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (!dialog->property("counted").toBool()) {
+                dialog->setProperty("counted", true);
+                if (++opened == 1)
+                    firstShown.start();
+            }
+            if (opened > 1 || firstShown.elapsed() > 800)
+                dialog->reject();
+        });
+        closer.start();
+        runScript(editorView(editor)->page(), "for (var i = 0; i < 200; ++i) webObj.openPhotoUpload(); true;");
+        QTRY_COMPARE_WITH_TIMEOUT(opened, 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QTest::qWait(1500);
+        QCOMPARE(opened, 1);
+
+        runScript(editorView(editor)->page(), "document.getElementById('photoButton').click(); true;");
+        QTRY_COMPARE_WITH_TIMEOUT(opened, 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
     }
 
     void frameCountOutlivesTheEditor()

@@ -165,7 +165,8 @@ private slots:
         const int redirect = QWebEnginePage::NavigationTypeRedirect;
         QTest::newRow("editor") << editorUrl << typed << true << true;
         QTest::newRow("editor with fragment") << editorUrl + "#top" << link << true << true;
-        QTest::newRow("blank") << "about:blank" << typed << true << true;
+        QTest::newRow("blank page") << "about:blank" << typed << true << false;
+        QTest::newRow("blank frame") << "about:blank" << link << false << true;
         QTest::newRow("same site other page") << server.url("/other.html") << link << true << false;
         QTest::newRow("redirect within the site") << server.url("/editor2.html") << redirect << true << true;
         QTest::newRow("redirect elsewhere") << "https://example.invalid/" << redirect << true << false;

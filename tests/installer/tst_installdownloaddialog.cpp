@@ -3,6 +3,7 @@
 // checked file with "/AUTO".
 
 #include "FakeHttpServer.h"
+#include "FifoTrap.h"
 #include "ImplementationConfig.h"
 #include "InstallDownloadDialog.h"
 #include "InstallerFileName.h"
@@ -161,15 +162,26 @@ private slots:
             << "2.1.0.3" << "최신 설치 버전(2.1.0.3)을 다운로드하고 있습니다.\n완료되면 설치가 자동으로 시작됩니다.";
         QTest::newRow("without version")
             << "" << "최신 설치 파일을 다운로드하고 있습니다.\n완료되면 설치가 자동으로 시작됩니다.";
+        // The version comes from the update host: shown as text, its
+        // "picture" (a FIFO that would block) never opened.
+        QTest::newRow("version that looks like html")
+            << "<img src={fifo}>" << "최신 설치 버전(<img src={fifo}>)을 다운로드하고 있습니다.\n완료되면 설치가 자동으로 시작됩니다.";
     }
     void startMessage()
     {
         QFETCH(QString, version);
         QFETCH(QString, message);
+        testfixtures::FifoTrap trap;
+        QVERIFY(trap.isValid());
+        version.replace("{fifo}", trap.path());
+        message.replace("{fifo}", trap.path());
         fakehttp::Reply silent;
         silent.neverAnswer = true;
         server.route("GET", "/setup.exe", silent);
         InstallDownloadDialog dialog(QUrl(server.url("/setup.exe")), version);
+        dialog.show();
+        dialog.grab();
+        QVERIFY(!trap.sprung());
         QCOMPARE(text(dialog, "messageLabel"), message);
         QCOMPARE(text(dialog, "titleLabel"), QStringLiteral("프로그램 업데이트"));
         QCOMPARE(text(dialog, "statusLabel"), QStringLiteral("서버에 연결하는 중..."));

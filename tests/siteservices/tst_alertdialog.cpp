@@ -2,12 +2,14 @@
 // frameless-window layer the dialog registers with.
 #include "CustomAlertDialog.h"
 #include "DialogAnswerer.h"
+#include "FifoTrap.h"
 #include "FramelessWindows.h"
 #include "SharedUtilities.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -55,6 +57,36 @@ private slots:
         QCOMPARE(answerer.dialogClasses(), QStringList{"CustomAlertDialog"});
         QCOMPARE(visibleButtons, QStringList{"확인"});
         QVERIFY(answerer.errors().isEmpty());
+    }
+
+    // A site's message that looks like HTML is shown as it stands: its
+    // "picture" (a FIFO that would block, /dev/zero that would fill memory)
+    // is never loaded, and the alert opens at once.
+    void messageThatLooksLikeHtmlIsShownAsText()
+    {
+        testfixtures::FifoTrap trap;
+        QVERIFY(trap.isValid());
+        const QStringList messages = {trap.richTextName(QStringLiteral(" 로그인 실패")),
+                                      QStringLiteral("<img src=/dev/zero>"),
+                                      QStringLiteral("<b>굵게</b> &amp; <i>x</i>")};
+        for (const QString &message : messages) {
+            DialogAnswerer answerer;
+            int shownWidth = 0;
+            int textWidth = 0;
+            answerer.answerWith([&](QDialog *dialog) {
+                auto *label = dialog->findChild<QLabel *>("alertLabel");
+                shownWidth = label->sizeHint().width();
+                textWidth = label->fontMetrics().horizontalAdvance(message);
+                dialog->accept();
+            });
+            QElapsedTimer clock;
+            clock.start();
+            showAlert(message);
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(message));
+            QCOMPARE(answerer.messages(), QStringList{message});
+            QVERIFY2(shownWidth >= textWidth, qPrintable(message)); // the text itself, not a rendering
+        }
+        QVERIFY(!trap.sprung());
     }
 
     void hiddenButtonCannotBePressed()

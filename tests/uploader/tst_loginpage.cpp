@@ -3,12 +3,16 @@
 
 #include "CredentialCipher.h"
 #include "DialogAnswerer.h"
+#include "FifoTrap.h"
 #include "LoginFixture.h"
 #include "SiteLoginWidget.h"
 #include "StoredPasswordKey.h"
 #include "ui_SiteLoginWidget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -27,6 +31,7 @@ private slots:
     void loginSendsAndStores_data();
     void loginSendsAndStores();
     void emptyPasswordStoresIdOnly();
+    void refusedLoginShowsSiteMessage_data();
     void refusedLoginShowsSiteMessage();
     void controlsDisabledWhileWaiting();
     void onlyReturnInPasswordLogsIn();
@@ -206,9 +211,24 @@ void TestLoginPage::emptyPasswordStoresIdOnly()
         QVERIFY(control->isEnabled());
 }
 
+void TestLoginPage::refusedLoginShowsSiteMessage_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("plain") << QStringLiteral("아이디 또는 비밀번호가 일치하지 않습니다.");
+    // A message that looks like HTML is shown as it stands: the FIFO or
+    // /dev/zero it names as a picture is never opened.
+    QTest::newRow("picture of a fifo") << QStringLiteral("<img src={fifo}>");
+    QTest::newRow("picture of /dev/zero") << QStringLiteral("<img src=/dev/zero>");
+}
+
 void TestLoginPage::refusedLoginShowsSiteMessage()
 {
-    serveLogin(R"({"status":"401","message":"아이디 또는 비밀번호가 일치하지 않습니다."})");
+    QFETCH(QString, message);
+    testfixtures::FifoTrap trap;
+    QVERIFY(trap.isValid());
+    message.replace(QStringLiteral("{fifo}"), trap.path());
+    const QJsonObject reply{{"status", "401"}, {"message", message}};
+    serveLogin(QJsonDocument(reply).toJson(QJsonDocument::Compact));
     SiteLoginWidget page;
     Ui::SiteLoginWidget *ui = page.form();
     QSignalSpy result(&page, &SiteLoginWidget::onLoginResult);
@@ -218,8 +238,12 @@ void TestLoginPage::refusedLoginShowsSiteMessage()
 
     dialogsupport::DialogAnswerer answers;
     answers.accept();
+    QElapsedTimer clock;
+    clock.start();
     ui->buttonLogin->click();
-    QCOMPARE(answers.messages(), QStringList{QStringLiteral("아이디 또는 비밀번호가 일치하지 않습니다.")});
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(!trap.sprung());
+    QCOMPARE(answers.messages(), QStringList{message});
     QCOMPARE(result.count(), 0);
     QSettings settings;
     QCOMPARE(settings.value("auto_login").toBool(), true); // written before the attempt

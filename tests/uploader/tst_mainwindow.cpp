@@ -12,6 +12,7 @@
 #include "SideMenu.h"
 #include "SiteLoginWidget.h"
 #include "SlidingStackedWidget.h"
+#include "FifoTrap.h"
 #include "UrlRecorder.h"
 #include "mainwindow.h"
 #include "ui_SeenHeader.h"
@@ -55,11 +56,13 @@ private slots:
 
     void headerTitles_data();
     void headerTitles();
+    void nicknameIsShownAsText();
     void helpOpensBrowserOnly();
     void bannerLoadsFromTarvexHost();
     void linkNavigation_data();
     void linkNavigation();
     void newWindowPagesAreDeleted();
+    void bannerOpensOnlyWhatTheUserClicked();
 
     void centerWindowOnParent();
 
@@ -299,6 +302,24 @@ void TestMainWindow::helpOpensBrowserOnly()
     QCOMPARE(urls->opened.last(), QUrl(server.url("/")));
 }
 
+// A nickname from the site that looks like HTML shows as it stands; the
+// FIFO it names as a picture is never opened.
+void TestMainWindow::nicknameIsShownAsText()
+{
+    testfixtures::FifoTrap trap;
+    QVERIFY(trap.isValid());
+    const QString nickname = QStringLiteral("<img src=%1>판매자").arg(trap.path());
+    SeenHeader header;
+    header.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&header));
+    header.setUserId(nickname);
+    header.grab();
+    QVERIFY(!trap.sprung());
+    auto *label = header.findChild<QLabel *>("userIdLabel");
+    QCOMPARE(label->text(), nickname);
+    QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(nickname));
+}
+
 void TestMainWindow::bannerLoadsFromTarvexHost()
 {
     SideMenu menu;
@@ -315,25 +336,30 @@ void TestMainWindow::linkNavigation_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("clicked");
     QTest::addColumn<bool>("opened");
     QTest::addColumn<bool>("followed");
     const int click = QWebEnginePage::NavigationTypeLinkClicked;
-    QTest::newRow("http link") << QUrl("http://127.0.0.1:1/a") << click << true << true;
-    QTest::newRow("https link") << QUrl("https://127.0.0.1:1/a") << click << true << true;
-    QTest::newRow("file link") << QUrl("file:///etc/passwd") << click << false << false;
-    QTest::newRow("handler scheme") << QUrl("tarvexupload://resume?user=a") << click << false << false;
-    QTest::newRow("script link") << QUrl("javascript:alert(1)") << click << false << false;
-    QTest::newRow("typed address") << QUrl("http://127.0.0.1:1/b") << int(QWebEnginePage::NavigationTypeTyped) << false << true;
+    QTest::newRow("http link") << QUrl("http://127.0.0.1:1/a") << click << true << true << true;
+    QTest::newRow("https link") << QUrl("https://127.0.0.1:1/a") << click << true << true << true;
+    QTest::newRow("link without a click") << QUrl("http://127.0.0.1:1/a") << click << false << false << true;
+    QTest::newRow("file link") << QUrl("file:///etc/passwd") << click << true << false << false;
+    QTest::newRow("handler scheme") << QUrl("tarvexupload://resume?user=a") << click << true << false << false;
+    QTest::newRow("script link") << QUrl("javascript:alert(1)") << click << true << false << false;
+    QTest::newRow("typed address") << QUrl("http://127.0.0.1:1/b") << int(QWebEnginePage::NavigationTypeTyped) << true << false << true;
 }
 
 void TestMainWindow::linkNavigation()
 {
     QFETCH(QUrl, url);
     QFETCH(int, type);
+    QFETCH(bool, clicked);
     QFETCH(bool, opened);
     QFETCH(bool, followed);
     ProbePage page;
-    if (!opened && type == QWebEnginePage::NavigationTypeLinkClicked)
+    if (clicked)
+        page.noteUserGesture();
+    if (!MyWebenginePage::isBrowserAddress(url) && type == QWebEnginePage::NavigationTypeLinkClicked)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not opened in the browser"));
     QCOMPARE(page.acceptNavigationRequest(url, QWebEnginePage::NavigationType(type), true), followed);
     QCOMPARE(urls->opened, opened ? QList<QUrl>{url} : QList<QUrl>{});
@@ -342,8 +368,12 @@ void TestMainWindow::linkNavigation()
 void TestMainWindow::newWindowPagesAreDeleted()
 {
     ProbePage page;
+    QVERIFY(!page.createWindow(QWebEnginePage::WebBrowserTab)); // no click: no window
     QSignalSpy newPages(&page, &MyWebenginePage::newPageUrlChanged);
+    page.noteUserGesture();
     QPointer<QWebEnginePage> first = page.createWindow(QWebEnginePage::WebBrowserTab);
+    QVERIFY(!page.createWindow(QWebEnginePage::WebBrowserTab)); // one window for each click
+    page.noteUserGesture();
     QPointer<QWebEnginePage> second = page.createWindow(QWebEnginePage::WebBrowserTab);
     QVERIFY(first && second && first != second);
     QVERIFY(!first->parent());
@@ -355,6 +385,42 @@ void TestMainWindow::newWindowPagesAreDeleted()
     QCOMPARE(newPages.first().first().toUrl(), target);
     QTRY_VERIFY(!second);
     QCOMPARE(newPages.count(), 1);
+}
+
+// The banner's script opens nothing on its own, however often it tries; a
+// click on the banner lets out exactly one address.
+void TestMainWindow::bannerOpensOnlyWhatTheUserClicked()
+{
+    const QByteArray notice = server.url("/notice").toUtf8();
+    server.route("GET", "/html/contents/seller_banner.php", fakehttp::Reply::text(
+        "<html><body style='margin:0'>"
+        "<button id='b' style='position:absolute;left:0;top:0;width:241px;height:177px'"
+        " onclick='for (var i = 0; i < 20; ++i) window.open(\"" + notice + "?click=\" + i);'>b</button>"
+        "<script>window.addEventListener('load', function () {"
+        " for (var i = 0; i < 20; ++i) {"
+        "  window.open('" + notice + "?script=' + i);"
+        "  var a = document.createElement('a'); a.href = '" + notice + "?link=' + i; a.target = '_blank';"
+        "  document.body.appendChild(a); a.click(); } });</script></body></html>",
+        200, "text/html; charset=utf-8"));
+    {
+        SideMenu menu;
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        auto *view = menu.findChild<QWebEngineView *>("bannerWebview");
+        QSignalSpy loaded(menu.bannerPage(), &QWebEnginePage::loadFinished);
+        QVERIFY(loaded.wait(15000));
+        QTest::qWait(1500);
+        QCOMPARE(urls->opened, QList<QUrl>{});
+
+        QTRY_VERIFY(view->focusProxy());
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 88));
+        QTRY_COMPARE_WITH_TIMEOUT(urls->opened.size(), 1, 10000);
+        QTest::qWait(1000);
+        QCOMPARE(urls->opened.size(), 1);
+        QCOMPARE(urls->opened.first().query(), QStringLiteral("click=0"));
+    }
+    server.route("GET", "/html/contents/seller_banner.php",
+                 fakehttp::Reply::text(BannerHtml, 200, "text/html; charset=utf-8"));
 }
 
 void TestMainWindow::centerWindowOnParent()

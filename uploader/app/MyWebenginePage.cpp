@@ -1,6 +1,9 @@
 #include "MyWebenginePage.h"
 
+#include <QChildEvent>
 #include <QDesktopServices>
+#include <QKeyEvent>
+#include <QWebEngineView>
 #include <QWebEngineSettings>
 #include <QtDebug>
 
@@ -11,11 +14,54 @@ void refuseUnknownSchemes(QWebEnginePage *page)
 {
     page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
+
+// How long a click or key press lets one address out: the engine's request
+// follows the input within moments, so this only has to cover a busy machine.
+constexpr qint64 GestureLifetimeMs = 5000;
 } // namespace
 
 MyWebenginePage::MyWebenginePage(QObject *parent) : QWebEnginePage(parent)
 {
     refuseUnknownSchemes(this);
+    // The engine then lets a script open a window only on a user gesture.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Input reaches the widget the view makes for the page's content, which
+    // may come and go: watch the view for its children.
+    if (auto *view = qobject_cast<QWebEngineView *>(parent)) {
+        view->installEventFilter(this);
+        for (QObject *child : view->children())
+            child->installEventFilter(this);
+    }
+}
+
+void MyWebenginePage::noteUserGesture()
+{
+    gesture.start();
+}
+
+bool MyWebenginePage::takeUserGesture()
+{
+    const bool recent = gesture.isValid() && gesture.elapsed() < GestureLifetimeMs;
+    gesture.invalidate();
+    return recent;
+}
+
+bool MyWebenginePage::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == parent())
+            static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        noteUserGesture();
+        break;
+    default:
+        break;
+    }
+    return QWebEnginePage::eventFilter(watched, event);
 }
 
 MyWebenginePage::~MyWebenginePage()
@@ -41,6 +87,10 @@ bool MyWebenginePage::openInBrowser(const QUrl &url)
 
 QWebEnginePage *MyWebenginePage::createWindow(WebWindowType)
 {
+    if (!takeUserGesture()) {
+        qInfo() << "banner: a new window without a click, not opened";
+        return nullptr;
+    }
     // A page that never learnt its address is deleted when a newer one
     // replaces it, instead of being left behind.
     if (temporaryPage) {
@@ -67,7 +117,15 @@ void MyWebenginePage::onTemporaryPageUrlChanged(QWebEnginePage *page, const QUrl
 
 bool MyWebenginePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (type == QWebEnginePage::NavigationTypeLinkClicked && !openInBrowser(url))
-        return false; // a local file or another program's scheme: not followed either
+    if (type == QWebEnginePage::NavigationTypeLinkClicked) {
+        if (!isBrowserAddress(url)) {
+            openInBrowser(url); // refuses and logs it
+            return false; // a local file or another program's scheme: not followed either
+        }
+        if (takeUserGesture())
+            openInBrowser(url);
+        else
+            qInfo() << "banner: a link followed without a click, not opened in the browser";
+    }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }

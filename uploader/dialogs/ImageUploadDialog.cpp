@@ -25,6 +25,21 @@
 #include <QWindow>
 #include <QtDebug>
 
+namespace {
+
+// A picture the dialog may open: a regular file (a link counts as its
+// target) whose suffix is exactly one of the picture types, in any letter
+// case. Anything else, a FIFO above all, would block or mislead the reader.
+bool isPictureFile(const QString &path)
+{
+    const QFileInfo info(path);
+    static const QStringList types = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+                                      QStringLiteral("png")};
+    return info.isFile() && types.contains(info.suffix(), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 namespace Ui {
 
 // The dialog's form: header, order and add/remove buttons, the list area and
@@ -181,6 +196,10 @@ void ImageUploadDialog::setSiteControl(QSharedPointer<IKxControl> control)
 void ImageUploadDialog::addImage(const QString &path)
 {
     const QFileInfo info(path);
+    if (!isPictureFile(path)) {
+        qInfo() << "image dialog: not a picture file, passed over:" << info.fileName();
+        return;
+    }
     if (info.size() > MaxImageBytes) {
         showAlert(QStringLiteral("파일: %1\n이미지 파일 용량이 5MB를 초과 하였습니다.").arg(info.fileName()));
         return;
@@ -289,16 +308,8 @@ void ImageUploadDialog::dropEvent(QDropEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl &url : urls) {
-        const QString name = url.fileName(QUrl::FullyDecoded);
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
-        static const char *const types[] = {"jpg", "jpeg", "gif", "png"};
-        for (const char *type : types) {
-            if (suffix.contains(QLatin1String(type), Qt::CaseInsensitive)) {
-                addImage(url.toLocalFile());
-                break;
-            }
-        }
+        if (url.isLocalFile())
+            addImage(url.toLocalFile());
     }
     hideHintWhenFilled();
 }

@@ -25,6 +25,20 @@ void attachEditor(QWebEngineView *view, WebObject *object, QObject *channelParen
     auto *channel = new QWebChannel(channelParent);
     channel->registerObject(QStringLiteral("webObj"), object);
     page->setWebChannel(channel);
+    // Back to the editor page, on a fresh channel: the new page's client
+    // then takes the object anew, and the owner shows its content again.
+    QObject::connect(
+        page, &EditorPage::leftEditor, page,
+        [page, object] {
+            QWebChannel *old = page->webChannel();
+            old->deregisterObject(object);
+            auto *fresh = new QWebChannel(old->parent());
+            fresh->registerObject(QStringLiteral("webObj"), object);
+            page->setWebChannel(fresh);
+            old->deleteLater();
+            page->load(page->editorUrl());
+        },
+        Qt::QueuedConnection); // not inside the engine's own commit
     view->load(page->editorUrl());
 }
 

@@ -22,11 +22,21 @@ EditorPage::EditorPage(const QUrl &editorUrl, QObject *parent)
         loaded = ok && sameSite(url(), editor);
         firstLoadDone = true;
     });
+    // The engine commits a blank page without asking acceptNavigationRequest:
+    // such a page is undone once it is there.
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (!firstLoadDone || allowsNavigation(url, NavigationTypeTyped, true))
+            return;
+        qInfo() << "editor: left for" << url.toDisplayString() << "- the editor page is loaded again";
+        emit leftEditor();
+    });
 }
 
 bool EditorPage::allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame) const
 {
-    if (url.scheme() == QLatin1String("about"))
+    // A blank frame is harmless; a blank main frame would take the editor
+    // away and leave every later save without a page to read.
+    if (!isMainFrame && url.scheme() == QLatin1String("about"))
         return true;
     if (isMainFrame && (type != NavigationTypeRedirect || firstLoadDone))
         return withoutFragment(url) == withoutFragment(editor);

@@ -19,8 +19,13 @@ public:
     // Whether a navigation stays within the editor page: the page itself,
     // a redirect within its site before its first load has finished (a
     // script's navigation also counts as a redirect, so none later), and
-    // frames of its site.
+    // frames of its site or blank frames.
     bool allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame) const;
+
+signals:
+    // The main frame shows something other than the editor page after all
+    // (a blank page, which the engine commits without asking).
+    void leftEditor();
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

@@ -3,6 +3,7 @@
 #include "HtmlSanitizer.h"
 
 #include <QMetaMethod>
+#include <QPointer>
 
 WebObject::WebObject(QObject *parent) : QObject(parent) {}
 
@@ -15,6 +16,14 @@ void WebObject::connectNotify(const QMetaMethod &signal)
         return;
     pageAttached = true;
     QMetaObject::invokeMethod(this, &WebObject::firePageAttached, Qt::QueuedConnection);
+}
+
+// The channel lets go of the object when it is published afresh for a new
+// page; that page's client then attaches anew.
+void WebObject::disconnectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&WebObject::editorDataChanged))
+        pageAttached = false;
 }
 
 void WebObject::replaceContent(const QString &html)
@@ -45,5 +54,21 @@ void WebObject::setInsertEditorData(const QString &data)
 
 void WebObject::openPhotoUpload()
 {
-    emit fireOpenImageUploadWindow();
+    // The receivers run the image dialog modally. It opens from the event
+    // loop, not inside the page's call: the web engine holds back the page's
+    // further calls while one of them is being handled, and would hand them
+    // all over, one dialog each, once it closed. Calls that come while a
+    // dialog is asked for or open are dropped.
+    if (photoUploadWanted)
+        return;
+    photoUploadWanted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QPointer<WebObject> alive(this);
+            emit fireOpenImageUploadWindow();
+            if (alive)
+                photoUploadWanted = false;
+        },
+        Qt::QueuedConnection);
 }

@@ -5,7 +5,7 @@
 // insertContent, which clean the HTML first: what they pass on came from
 // description files, site replies and stored settings, and the page runs
 // signed in. The page calls openPhotoUpload when the seller asks to add
-// pictures.
+// pictures, which asks for one image dialog at a time.
 
 #include <QObject>
 #include <QString>
@@ -18,7 +18,8 @@ class WebObject : public QObject {
 public:
     explicit WebObject(QObject *parent = nullptr);
 
-    // True once a page's web channel client has taken this object.
+    // True once a page's web channel client has taken this object (again
+    // after the object was published afresh).
     bool isPageAttached() const { return pageAttached; }
 
     // Not reachable from the page (neither slots nor invokable).
@@ -43,9 +44,11 @@ public slots:
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
 
 private:
     bool pageAttached = false;
+    bool photoUploadWanted = false; // an image dialog is asked for or open
     QString editorData;
     QString insertEditorData;
 };

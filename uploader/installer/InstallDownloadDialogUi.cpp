@@ -83,11 +83,13 @@ void InstallDownloadDialog::buildUi()
 
     titleLabel = new QLabel(QStringLiteral("프로그램 업데이트"), card);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(titleLabel);
     layout->addSpacing(12);
 
     messageLabel = new QLabel(startMessage(version), card);
     messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setWordWrap(true);
     layout->addWidget(messageLabel);
     layout->addSpacing(22);
@@ -103,6 +105,7 @@ void InstallDownloadDialog::buildUi()
 
     statusLabel = new QLabel(QStringLiteral("서버에 연결하는 중..."), card);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(statusLabel);
 
     buttonRow = new QWidget(card);
