@@ -6,6 +6,7 @@
 #include "FormDataParts.h"
 #include "HttpHelpers.h"
 #include "IKxControl.h"
+#include "LogText.h"
 #include "ScopedWait.h"
 #include "SharedUtilities.h"
 #include "TarvexWireFormat.h"
@@ -90,7 +91,8 @@ QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     auto *file = new QFile(imagePath, multipart.get());
     if (!file->open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << site << "image upload: cannot read" << imagePath << file->errorString();
+        qWarning().noquote() << site << "image upload: cannot read" << logtext::escaped(imagePath)
+                             << file->errorString();
         return QString();
     }
     multipart->append(formDataTextPart(QStringLiteral("method"), "imageUpload"));
@@ -103,11 +105,11 @@ QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
     const QString replyText = httpPostMultipart(control.networkManager(), apiUrl(options.hostKey),
                                                 multipart.release(), QString(), true, QString());
     if (options.logReply)
-        qDebug().noquote() << QStringLiteral("image upload Result : ") + replyText;
+        qDebug().noquote() << QStringLiteral("image upload Result : ") + logtext::escaped(replyText);
 
     const QJsonObject reply = tarvex::parseReply(replyText);
     if (!tarvex::replySucceeded(reply)) {
-        qWarning().noquote() << site << "image upload failed:" << refusalMessage(reply);
+        qWarning().noquote() << site << "image upload failed:" << logtext::escaped(refusalMessage(reply));
         return QString();
     }
     const QString fragment = imageFragment(tarvex::stringField(reply, QStringLiteral("image_url")));

@@ -5,6 +5,7 @@
 #include "FileListSeparators.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
+#include "LogText.h"
 #include "ScopedWait.h"
 #include "SharedUtilities.h"
 #include "TarvexWireFormat.h"
@@ -174,7 +175,7 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
 
     auto file = std::make_unique<QFile>(imagePath);
     if (!file->open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "image upload error" << imagePath << file->errorString();
+        qDebug().noquote() << "image upload error" << logtext::escaped(imagePath) << file->errorString();
         return QString();
     }
     // The reply owns the file: the network layer may read it until the
@@ -184,7 +185,7 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
     const QJsonObject reply = tarvex::parseReply(replyText);
     if (!tarvex::replySucceeded(reply)) {
         qDebug().noquote() << QStringLiteral("image upload error ")
-                                  + tarvex::stringField(reply, QStringLiteral("message"));
+                                  + logtext::escaped(tarvex::stringField(reply, QStringLiteral("message")));
         return QString();
     }
     return tarvex::imageFragment(tarvex::stringField(reply, QStringLiteral("file_name")),

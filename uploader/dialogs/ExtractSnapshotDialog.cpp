@@ -2,6 +2,7 @@
 
 #include "DeliverableNames.h"
 #include "IKxControl.h"
+#include "LogText.h"
 #include "SharedUtilities.h"
 #include "WindowCompositing.h"
 #include "kxControlFactory.h"
@@ -214,7 +215,7 @@ void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString
                 QDir::toNativeSeparators(tempFolder), QDir::toNativeSeparators(videoPath)},
                QIODevice::ReadWrite);
     if (!tool.waitForFinished(toolTimeoutMs())) {
-        qWarning().noquote() << "capture tool did not finish:" << tool.program() << videoPath
+        qWarning().noquote() << "capture tool did not finish:" << tool.program() << logtext::escaped(videoPath)
                              << tool.errorString();
         tool.kill();
         tool.waitForFinished(1000);
@@ -225,7 +226,7 @@ void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(output, &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning().noquote() << "capture tool output is not one JSON document:" << videoPath
+        qWarning().noquote() << "capture tool output is not one JSON document:" << logtext::escaped(videoPath)
                              << error.errorString();
         return;
     }
@@ -238,7 +239,8 @@ void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString
     if (isRegularFileInside(image, outputFolder))
         QFile::remove(image);
     else
-        qWarning().noquote() << "capture tool named a contact sheet outside its run folder:" << image;
+        qWarning().noquote() << "capture tool named a contact sheet outside its run folder:"
+                             << logtext::escaped(image);
     QThread::msleep(100);
     moveFrames(outputFolder, tempFolder);
 }
