@@ -2,6 +2,7 @@
 
 #include "DeliverableNames.h"
 #include "HandlerUpdateCheck.h"
+#include "LogText.h"
 #include "SchemeRegistrar.h"
 #include "UploadHandler.h"
 #include "PrivateSettingsStore.h"
@@ -95,7 +96,8 @@ int runHandler(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("처리할 %1:// URL").arg(scheme));
     if (!parser.parse(arguments)) {
         // Named as the program, not as the settings' application name.
-        QTextStream(stderr) << deliverable::Handler << ": " << parser.errorText() << '\n';
+        // The text quotes the refused argument as it came.
+        QTextStream(stderr) << deliverable::Handler << ": " << logtext::escaped(parser.errorText()) << '\n';
         return 1;
     }
     if (parser.isSet(helpOption)) {

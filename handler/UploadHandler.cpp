@@ -1,6 +1,7 @@
 #include "UploadHandler.h"
 
 #include "LinkLogText.h"
+#include "LogText.h"
 #include "kxwTarvexControl.h"
 
 #include <QSharedPointer>
@@ -19,13 +20,13 @@ void handleUrl(const QUrl &url)
 {
     const QUrlQuery query(url);
     const QString action = url.host(QUrl::FullyDecoded);
-    qInfo().noquote() << "[Drovik] URL 수신 :" << linklog::maskedLink(url);
-    qInfo().noquote() << "  action :" << action;
-    qInfo().noquote() << "  query  :" << linklog::maskedQueryText(query);
+    qInfo().noquote() << "[Drovik] URL 수신 :" << logtext::escaped(linklog::maskedLink(url));
+    qInfo().noquote() << "  action :" << logtext::escaped(action);
+    qInfo().noquote() << "  query  :" << logtext::escaped(linklog::maskedQueryText(query));
     if (action.compare(QLatin1String("resume"), Qt::CaseInsensitive) == 0)
         resumeUpload(query);
     else
-        qWarning().noquote() << "지원하지 않는 action :" << action;
+        qWarning().noquote() << "지원하지 않는 action :" << logtext::escaped(action);
 }
 
 void resumeUpload(const QUrlQuery &query)
@@ -33,7 +34,7 @@ void resumeUpload(const QUrlQuery &query)
     const QString user = query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
     const QString password = query.queryItemValue(QStringLiteral("userpw"), QUrl::FullyDecoded);
     const QString items = query.queryItemValue(QStringLiteral("item"), QUrl::FullyDecoded);
-    qInfo().noquote() << "[resume] user :" << user << ", item :" << items;
+    qInfo().noquote() << "[resume] user :" << logtext::escaped(user) << ", item :" << logtext::escaped(items);
     if (user.isEmpty() || password.isEmpty()) {
         qWarning().noquote() << "[resume] user/userpw 파라미터가 필요합니다.";
         return;

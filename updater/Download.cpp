@@ -6,6 +6,7 @@
 
 #include "FileOps.h"
 #include "Fingerprint.h"
+#include "LogText.h"
 #include "ManifestFormat.h"
 #include "PathSafety.h"
 #include "UpdaterNames.h"
@@ -61,7 +62,7 @@ void Updater::processNextEntry()
     ManifestEntry entry;
     QString error;
     if (!parseEntry(value.toObject(), &entry, &error)) {
-        qWarning().noquote() << error;
+        qWarning().noquote() << logtext::escaped(error); // it quotes the entry's names
         endPreparationPhase();
         return;
     }

@@ -24,7 +24,16 @@ int main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
-    QApplication app(argc, argv);
+    // Qt reads its own options (-platform, -platformpluginpath, -style, ...)
+    // from the arguments it is given, and the handler's arguments forwarded
+    // here come from a web page: Qt gets the program name alone, and the
+    // command line is read from the list kept before.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
 #ifdef UPDATER_TEST_HOOKS
@@ -38,7 +47,7 @@ int main(int argc, char *argv[])
     if (restartedThroughElevation())
         return 0;
 
-    const UpdaterCommandLine commandLine = parseUpdaterCommandLine(app.arguments().mid(1));
+    const UpdaterCommandLine commandLine = parseUpdaterCommandLine(arguments);
     int result = 0;
     {
         Updater dialog(commandLine.mode, commandLine.forwardedArguments);

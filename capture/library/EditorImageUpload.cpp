@@ -9,6 +9,29 @@
 #include <exception>
 
 namespace capture {
+namespace {
+
+// True, with a diagnostic line, when answer is no complete reply of success.
+bool RefusedOrCut(const CHttpReciever &answer)
+{
+    const std::string &code = answer.StatusCode();
+    const bool statusRead = code.size() == 3 && std::all_of(code.begin(), code.end(), [](unsigned char c) {
+                                return std::isdigit(c) != 0;
+                            });
+    if (statusRead && code < "400" && answer.Complete())
+        return false;
+    std::string note = "Upload: the image service's reply is ";
+    if (!statusRead)
+        note += "not an HTTP reply";
+    else if (code >= "400")
+        note += "the error status " + code;
+    else
+        note += answer.Overflowed() ? "beyond the bounds of a reply" : "cut short or malformed";
+    ReportNote((note + "; reply: " + ReplyExcerpt(answer.Body())).c_str());
+    return true;
+}
+
+} // namespace
 
 std::string EditorImageType(const std::string &imagePath)
 {
@@ -50,8 +73,11 @@ std::string UploadEditorImage(const std::string &imagePath)
         upload.AddField("act", "ok");
         upload.AddFile("AttachFile", imagePath);
         upload.SetSendHeaders(true);
-        upload.Send();
-        reply = upload.Reciever().Body();
+        if (!upload.Send())
+            return reply;
+        const CHttpReciever &answer = upload.Reciever();
+        if (!RefusedOrCut(answer))
+            reply = answer.Body();
     } catch (const std::exception &e) {
         ReportNote(e.what());
     }

@@ -11,8 +11,9 @@ inline constexpr const char *kEditorImagePath = "/editor/insert_imageNew.php";
 // after the path's last "." in any letter case; "" for any other.
 std::string EditorImageType(const std::string &imagePath);
 
-// The service's reply with every "||" removed; "" when nothing was sent or
-// nothing came back.
+// The service's reply with every "||" removed; "" when nothing was sent,
+// nothing came back, or the reply is no success: an error status (400 or
+// more), a body cut short or malformed, or the deadline passed.
 std::string UploadEditorImage(const std::string &imagePath);
 
 // text without any "||".

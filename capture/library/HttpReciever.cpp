@@ -25,12 +25,30 @@ int HexToInt(const std::string &text)
     return result;
 }
 
+namespace {
+
+// The hexadecimal digits that begin a chunk size line, or "" when the line
+// is not one: digits, then nothing but blanks or a ";" extension. A sign or
+// any other character before the digits makes no size.
+std::string chunkSizeDigits(const std::string &line)
+{
+    const auto end = line.find_first_not_of("0123456789abcdefABCDEF");
+    const std::string digits = line.substr(0, end);
+    if (digits.empty() || end == std::string::npos)
+        return digits;
+    const auto next = line.find_first_not_of(" \t\r\n", end);
+    return next == std::string::npos || line[next] == ';' ? digits : std::string();
+}
+
+} // namespace
+
 bool CHttpReciever::Refill()
 {
     m_readPosition = m_bufferCount = 0;
     const long received = m_socket ? m_socket->receive(m_buffer, kBufferSize) : -1;
     if (received <= 0) {
         m_endOfData = true;
+        m_receiveFailed = received < 0;
         return false;
     }
     m_bufferCount = std::size_t(received);
@@ -60,7 +78,7 @@ std::string CHttpReciever::ReadLine()
     return line;
 }
 
-void CHttpReciever::ReadBytes(std::size_t count, std::string &into)
+bool CHttpReciever::ReadBytes(std::size_t count, std::string &into)
 {
     while (count > 0 && !m_endOfData) {
         if (m_readPosition == m_bufferCount && !Refill())
@@ -70,6 +88,7 @@ void CHttpReciever::ReadBytes(std::size_t count, std::string &into)
         m_readPosition += take;
         count -= take;
     }
+    return count == 0;
 }
 
 void CHttpReciever::ParseStatusLine(const std::string &line)
@@ -96,7 +115,7 @@ void CHttpReciever::ReadResponse()
     m_version.clear();
     m_body.clear();
     m_headers.clear();
-    m_endOfData = m_overflowed = false;
+    m_endOfData = m_overflowed = m_complete = m_receiveFailed = false;
     m_readPosition = m_bufferCount = 0;
 
     ParseStatusLine(ReadLine());
@@ -120,19 +139,26 @@ void CHttpReciever::ReadResponse()
         m_headers[line.substr(0, colon)] = value == std::string::npos ? std::string() : line.substr(value);
     }
 
+    // Only the last chunk (size 0) completes the body; whatever ends it
+    // before that leaves it incomplete.
     while (!m_endOfData) {
-        const int size = HexToInt(ReadLine());
-        if (size <= 0) {
+        const std::string digits = chunkSizeDigits(ReadLine());
+        const int size = HexToInt(digits);
+        if (digits.empty() || size <= 0) {
             m_overflowed = m_overflowed || size < 0;
+            m_complete = !digits.empty() && size == 0;
             break;
         }
         if (m_body.size() + std::size_t(size) > kMaxBodyBytes) {
             m_overflowed = true;
             break;
         }
-        ReadBytes(std::size_t(size), m_body);
-        ReadLine();
+        // The chunk's data is followed by an empty line.
+        if (!ReadBytes(std::size_t(size), m_body)
+            || ReadLine().find_first_not_of("\r\n") != std::string::npos)
+            break;
     }
+    m_complete = m_complete && !m_overflowed && !m_receiveFailed;
 }
 
 } // namespace capture

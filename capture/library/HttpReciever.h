@@ -2,7 +2,8 @@
 // Reads an HTTP reply from a socket: the status line, the headers and a body
 // that is always read as chunked transfer coding. Lines, the header count and
 // the body are bounded, and a chunk size that does not fit an int ends the
-// body, so a peer cannot make the reader grow without limit.
+// body, so a peer cannot make the reader grow without limit. Whether the
+// body arrived whole (Complete) is kept apart from what was read of it.
 
 #include <cstddef>
 #include <map>
@@ -38,11 +39,16 @@ public:
     // The reply broke a bound (a line, the headers or the body too long, a
     // chunk size out of range); reading stopped there.
     bool Overflowed() const { return m_overflowed; }
+    // The body ended with its last chunk (size 0): no bound broken, no chunk
+    // size line other than hexadecimal digits (and an extension after ";"),
+    // no chunk cut short, and no receive that failed or met the deadline.
+    bool Complete() const { return m_complete; }
 
 private:
     bool Refill();
     std::string ReadLine();
-    void ReadBytes(std::size_t count, std::string &into);
+    // Appends up to count bytes; false when the data ended before them.
+    bool ReadBytes(std::size_t count, std::string &into);
     void ParseStatusLine(const std::string &line);
 
     std::string m_reason;
@@ -52,6 +58,8 @@ private:
     std::map<std::string, std::string> m_headers;
     bool m_endOfData = false;
     bool m_overflowed = false;
+    bool m_complete = false;
+    bool m_receiveFailed = false;
     std::size_t m_readPosition = 0;
     std::size_t m_bufferCount = 0;
     char m_buffer[kBufferSize];

@@ -1,5 +1,6 @@
 #include "VideoInfoReport.h"
 
+#include "Diagnostics.h"
 #include "LibraryConfig.h"
 #include "RobotInternet.h"
 
@@ -68,7 +69,7 @@ void sendDocument(const std::string &json)
     int code = 0;
     for (int tries = 1;; ++tries) {
         internet.HttpPost(url, body, reply, code, errorText);
-        std::fprintf(stderr, "Ret: %s\n", reply.c_str());
+        std::fprintf(stderr, "Ret: %s\n", ReplyExcerpt(reply).c_str());
         std::transform(reply.begin(), reply.end(), reply.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
         if (reply.find("ok") != std::string::npos)

@@ -5,6 +5,7 @@
 #include "FormDataParts.h"
 #include "HttpHelpers.h"
 #include "IKxControl.h"
+#include "LogText.h"
 #include "ScopedWait.h"
 #include "SharedUtilities.h"
 #include "SiteReply.h"
@@ -79,7 +80,8 @@ QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     auto *file = new QFile(imagePath, multipart.get());
     if (!file->open(QIODevice::ReadOnly)) {
-        qInfo().noquote() << site << "image upload: cannot read" << imagePath << file->errorString();
+        qInfo().noquote() << site << "image upload: cannot read" << logtext::escaped(imagePath)
+                          << file->errorString();
         return QString();
     }
     multipart->append(formDataTextPart(QStringLiteral("method"), "imageUpload"));
@@ -92,11 +94,11 @@ QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
     const QString replyText = httpPostMultipart(control.networkManager(), apiUrl(options.hostKey),
                                                 multipart.release(), QString(), true, QString());
     if (options.logReply)
-        qDebug().noquote() << QStringLiteral("image upload Result : ") + replyText;
+        qDebug().noquote() << QStringLiteral("image upload Result : ") + logtext::escaped(replyText);
 
     const QJsonObject reply = sitewire::parseReply(replyText);
     if (!sitewire::replySucceeded(reply)) {
-        qInfo().noquote() << site << "image upload failed:" << refusalMessage(reply);
+        qInfo().noquote() << site << "image upload failed:" << logtext::escaped(refusalMessage(reply));
         return QString();
     }
     const QString fragment = imageFragment(sitewire::stringField(reply, QStringLiteral("image_url")));

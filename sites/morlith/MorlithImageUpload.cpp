@@ -5,6 +5,7 @@
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "LocalCodePage.h"
+#include "LogText.h"
 #include "MorlithWireFormat.h"
 #include "SharedSiteRules.h"
 
@@ -19,7 +20,8 @@ QString kxMorlithControl::uploadImage(const QString &imagePath)
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     auto *file = new QFile(imagePath, multipart.get());
     if (!file->open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Morlith image upload: cannot read" << imagePath << file->errorString();
+        qWarning().noquote() << "Morlith image upload: cannot read" << logtext::escaped(imagePath)
+                             << file->errorString();
         return QString();
     }
     multipart->append(formDataTextPart(
@@ -36,6 +38,6 @@ QString kxMorlithControl::uploadImage(const QString &imagePath)
         multipart.release(), QString(), true, QString());
     const QString element = morlith::imageElement(reply);
     if (element.isEmpty())
-        qInfo().noquote() << QStringLiteral("Morlith 이미지 업로드 실패 MSG: ") + reply;
+        qInfo().noquote() << QStringLiteral("Morlith 이미지 업로드 실패 MSG: ") + logtext::escaped(reply);
     return element;
 }

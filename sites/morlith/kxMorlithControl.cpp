@@ -6,6 +6,7 @@
 #include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
+#include "LogText.h"
 #include "MorlithWireFormat.h"
 #include "SharedUtilities.h"
 #include "SiteReply.h"
@@ -61,7 +62,7 @@ bool kxMorlithControl::login(const QString &userId, const QString &password, QSt
     } else {
         const QStringList parts = userId.split(QLatin1Char('@'));
         addRawFormValue(form, QStringLiteral("userid"), parts.at(0));
-        qDebug().noquote() << "Morlith login site letter:" << parts.at(1);
+        qDebug().noquote() << "Morlith login site letter:" << logtext::escaped(parts.at(1));
         const QString unity = morlith::unityForSiteLetter(parts.at(1));
         if (unity.isEmpty()) {
             message = QStringLiteral("아이디 뒤의 사이트 구분(@ 다음 글자)을 확인해 주세요.");
@@ -126,7 +127,7 @@ bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     for (const QSharedPointer<FILE_DATA> &file : content->files) {
         const QFileInfo info(file->path);
         if (!info.isFile()) {
-            qWarning().noquote() << "Morlith registration: left out, no longer a file:" << file->path;
+            qWarning().noquote() << "Morlith registration: left out, no longer a file:" << logtext::escaped(file->path);
             continue;
         }
         parts.fileExtensions << info.suffix();

@@ -5,6 +5,7 @@
 #include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
+#include "LogText.h"
 #include "ScopedWait.h"
 #include "SharedSiteRules.h"
 #include "SharedUtilities.h"
@@ -163,7 +164,7 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
 
     auto file = std::make_unique<QFile>(imagePath);
     if (!file->open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "image upload error" << imagePath << file->errorString();
+        qDebug().noquote() << "image upload error" << logtext::escaped(imagePath) << file->errorString();
         return QString();
     }
     // The reply owns the file: the network layer may read it until the
@@ -173,7 +174,7 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
     const QJsonObject reply = sitewire::parseReply(replyText);
     if (!sitewire::replySucceeded(reply)) {
         qDebug().noquote() << QStringLiteral("image upload error ")
-                                  + sitewire::stringField(reply, QStringLiteral("message"));
+                                  + logtext::escaped(sitewire::stringField(reply, QStringLiteral("message")));
         return QString();
     }
     return tarvex::imageFragment(sitewire::stringField(reply, QStringLiteral("file_name")),

@@ -42,6 +42,8 @@ private slots:
 
     void imageUpload();
     void imageUploadBoundsTheReply();
+    void imageUploadFailsOnAFailedReply_data();
+    void imageUploadFailsOnAFailedReply();
     void videoInfo();
     void videoInfoWithDeadServerIsBounded();
     void morlithSnapshot();
@@ -139,6 +141,53 @@ void CaptureNetworkExportsTest::imageUploadBoundsTheReply()
     m_server.route("POST", kImagePath, chunkedText(QByteArray(PELKIN_REPLY_SIZE, 'a')));
     QVERIFY(!m_imageUpload(QFile::encodeName(image).constData(), reply));
     QCOMPARE(QByteArray(reply, sizeof reply), QByteArray(sizeof reply, 'r'));
+}
+
+void CaptureNetworkExportsTest::imageUploadFailsOnAFailedReply_data()
+{
+    // The body as the server sends it, its chunk lines included.
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("bytesPerSecond");
+    QTest::addColumn<bool>("uploaded");
+    const auto chunked = [](const QByteArray &text) {
+        return QByteArray::number(text.size(), 16) + "\r\n" + text + "\r\n0\r\n\r\n";
+    };
+    const QByteArray frame = "http://i/a.png^a.png^1x1x1x1";
+    QTest::newRow("complete") << 200 << chunked(frame) << 0 << true;
+    QTest::newRow("server error") << 500 << chunked(frame) << 0 << false;
+    QTest::newRow("not found, long page") << 404 << chunked(frame + QByteArray(8000, 'p')) << 0 << false;
+    QTest::newRow("chunk of 0x1000 cut after 21 bytes") << 200 << "1000\r\n" + frame.left(21) << 0 << false;
+    QTest::newRow("negative chunk size") << 200 << "-1c\r\n" + frame + "\r\n0\r\n\r\n" << 0 << false;
+    // 800 ms for the whole exchange; this reply takes 3 s.
+    QTest::newRow("cut by the deadline") << 200 << chunked(frame + QByteArray(250, 'd')) << 100 << false;
+}
+
+void CaptureNetworkExportsTest::imageUploadFailsOnAFailedReply()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, bytesPerSecond);
+    QFETCH(bool, uploaded);
+    const QString image = m_work.filePath("c.jpg");
+    QVERIFY(writeFile(image, "\xFF\xD8"));
+    fakehttp::Reply reply = fakehttp::Reply::text(body, status);
+    reply.endByClose = true;
+    reply.bytesPerSecond = bytesPerSecond;
+    m_server.route("POST", kImagePath, reply);
+
+    char copied[PELKIN_REPLY_SIZE];
+    std::memset(copied, 'r', sizeof copied);
+    CapturedStandardError diagnostics;
+    QCOMPARE(m_imageUpload(QFile::encodeName(image).constData(), copied), uploaded);
+    const QByteArray written = diagnostics.text();
+    QCOMPARE(m_server.requestsTo(kImagePath).size(), 1);
+    if (uploaded)
+        QCOMPARE(QByteArray(copied), QByteArray("http://i/a.png^a.png^1x1x1x1"));
+    else
+        QCOMPARE(QByteArray(copied, sizeof copied), QByteArray(sizeof copied, 'r'));
+    // A diagnostic line quotes no more than the first KiB of a reply.
+    QVERIFY2(longestLine(written) < 1024 + 128, written.left(2048).constData());
 }
 
 void CaptureNetworkExportsTest::videoInfo()

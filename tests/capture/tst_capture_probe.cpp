@@ -8,6 +8,7 @@
 #include "MediaProbe.h"
 
 #include "FakeHttpServer.h"
+#include "NetworkTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -56,6 +57,7 @@ private slots:
     void laterProbesKeepBoardNumberAndUnreachedFields();
     void fiveTries();
     void okInsideLongerReplyEndsTries();
+    void replyBeyondTheBoundIsQuotedInPart();
     void deadServerDoesNotHoldTheLock();
 
 private:
@@ -307,6 +309,21 @@ void CaptureProbeTest::okInsideLongerReplyEndsTries()
     probe.ProbeVideoInfo(pathOf(m_videos, "hd720").c_str(), 1, &width, 2);
     probe.SendVideoInfoFeedback(1);
     QCOMPARE(m_server.requestsTo(kReportPath).size(), 1);
+}
+
+void CaptureProbeTest::replyBeyondTheBoundIsQuotedInPart()
+{
+    // More than the 16 MiB a reply may hold; its "ok" ends the tries.
+    m_server.route("POST", kReportPath, fakehttp::Reply::text("ok" + QByteArray((16 << 20) + 100, 'z')));
+    CMediaProbe probe;
+    int width = 0;
+    probe.ProbeVideoInfo(pathOf(m_videos, "hd720").c_str(), 1, &width, 2);
+    CapturedStandardError diagnostics;
+    probe.SendVideoInfoFeedback(1);
+    const QByteArray written = diagnostics.text();
+    QCOMPARE(m_server.requestsTo(kReportPath).size(), 1);
+    QVERIFY2(written.contains("Ret: okzzz"), written.left(2048).constData());
+    QVERIFY2(longestLine(written) < 1024 + 128, written.left(2048).constData());
 }
 
 void CaptureProbeTest::deadServerDoesNotHoldTheLock()

@@ -54,6 +54,7 @@ struct ReadResult {
     std::string body, version, code, reason;
     std::map<std::string, std::string> headers;
     bool overflowed = false;
+    bool complete = false;
 };
 
 ReadResult readRaw(const QByteArray &raw)
@@ -77,7 +78,7 @@ ReadResult readRaw(const QByteArray &raw)
     reader->ReadResponse();
     writer.join();
     return {reader->Body(), reader->Version(), reader->StatusCode(), reader->Reason(), reader->Headers(),
-            reader->Overflowed()};
+            reader->Overflowed(), reader->Complete()};
 }
 
 } // namespace
@@ -428,30 +429,41 @@ void CaptureUploadTest::readerCases_data()
     QTest::addColumn<QByteArray>("code");
     QTest::addColumn<QByteArray>("reason");
     QTest::addColumn<bool>("overflowed");
+    QTest::addColumn<bool>("complete");
     const QByteArray head = "HTTP/1.1 200 OK\r\nServer: x\r\n\r\n";
-    QTest::newRow("chunks") << head + "5\r\nab||c\r\n0\r\n\r\n" << QByteArray("ab||c") << QByteArray("HTTP/1.1")
-                            << QByteArray("200") << QByteArray("OK") << false;
+    const QByteArray v11 = "HTTP/1.1", ok = "200", okReason = "OK";
+    QTest::newRow("chunks") << head + "5\r\nab||c\r\n0\r\n\r\n" << QByteArray("ab||c") << v11 << ok << okReason
+                            << false << true;
     QTest::newRow("hex size") << head + "1A\r\n" + QByteArray(26, 'z') + "\r\n0\r\n\r\n" << QByteArray(26, 'z')
-                              << QByteArray("HTTP/1.1") << QByteArray("200") << QByteArray("OK") << false;
-    QTest::newRow("size without digits ends the body") << head + "xyz\r\nabc\r\n" << QByteArray()
-                                                       << QByteArray("HTTP/1.1") << QByteArray("200")
-                                                       << QByteArray("OK") << false;
+                              << v11 << ok << okReason << false << true;
+    QTest::newRow("size with an extension") << head + "3;name=x\r\nabc\r\n0\r\n\r\n" << QByteArray("abc") << v11
+                                            << ok << okReason << false << true;
+    QTest::newRow("size without digits ends the body") << head + "xyz\r\nabc\r\n" << QByteArray() << v11 << ok
+                                                       << okReason << false << false;
+    QTest::newRow("negative size") << head + "-15\r\n" + QByteArray(21, 'n') + "\r\n0\r\n\r\n" << QByteArray()
+                                   << v11 << ok << okReason << false << false;
     QTest::newRow("two chunks across reads") << head + "3\r\nabc\r\n4\r\ndefg\r\n0\r\n" << QByteArray("abcdefg")
-                                             << QByteArray("HTTP/1.1") << QByteArray("200") << QByteArray("OK")
-                                             << false;
-    QTest::newRow("closed inside a chunk") << head + "9\r\nabc" << QByteArray("abc") << QByteArray("HTTP/1.1")
-                                           << QByteArray("200") << QByteArray("OK") << false;
-    QTest::newRow("overflowing size") << head + "100000000\r\nabc\r\n" << QByteArray() << QByteArray("HTTP/1.1")
-                                      << QByteArray("200") << QByteArray("OK") << true;
+                                             << v11 << ok << okReason << false << true;
+    QTest::newRow("closed inside a chunk") << head + "9\r\nabc" << QByteArray("abc") << v11 << ok << okReason
+                                           << false << false;
+    QTest::newRow("chunk of 0x1000 cut after 21 bytes") << head + "1000\r\n" + QByteArray(21, 'c')
+                                                        << QByteArray(21, 'c') << v11 << ok << okReason << false
+                                                        << false;
+    QTest::newRow("chunk longer than its size") << head + "3\r\nabcdef\r\n0\r\n\r\n" << QByteArray("abc") << v11
+                                                << ok << okReason << false << false;
+    QTest::newRow("no last chunk") << head + "3\r\nabc\r\n" << QByteArray("abc") << v11 << ok << okReason << false
+                                   << false;
+    QTest::newRow("overflowing size") << head + "100000000\r\nabc\r\n" << QByteArray() << v11 << ok << okReason
+                                      << true << false;
     QTest::newRow("reason with blanks") << QByteArray("HTTP/1.0 404 Not Found Here\r\n\r\n0\r\n")
                                         << QByteArray() << QByteArray("HTTP/1.0") << QByteArray("404")
-                                        << QByteArray("Not Found Here") << false;
+                                        << QByteArray("Not Found Here") << false << true;
     QTest::newRow("one blank") << QByteArray("HTTP/1.0 404\r\n\r\n") << QByteArray() << QByteArray("HTTP/1.0")
-                               << QByteArray() << QByteArray("404") << false;
+                               << QByteArray() << QByteArray("404") << false << false;
     QTest::newRow("no blank") << QByteArray("garbage\r\n\r\n") << QByteArray() << QByteArray() << QByteArray()
-                              << QByteArray("garbage") << false;
+                              << QByteArray("garbage") << false << false;
     QTest::newRow("nothing") << QByteArray() << QByteArray() << QByteArray() << QByteArray() << QByteArray()
-                             << false;
+                             << false << false;
 }
 
 void CaptureUploadTest::readerCases()
@@ -462,12 +474,14 @@ void CaptureUploadTest::readerCases()
     QFETCH(QByteArray, code);
     QFETCH(QByteArray, reason);
     QFETCH(bool, overflowed);
+    QFETCH(bool, complete);
     const ReadResult result = readRaw(raw);
     QCOMPARE(QByteArray::fromStdString(result.body), body);
     QCOMPARE(QByteArray::fromStdString(result.version), version);
     QCOMPARE(QByteArray::fromStdString(result.code), code);
     QCOMPARE(QByteArray::fromStdString(result.reason), reason);
     QCOMPARE(result.overflowed, overflowed);
+    QCOMPARE(result.complete, complete);
 }
 
 void CaptureUploadTest::readerBoundsLongLines()

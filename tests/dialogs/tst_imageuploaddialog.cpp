@@ -72,10 +72,12 @@ private:
     // internal-move view: the view's handler is called directly.
     static void dropOn(ImageListView *view, QDropEvent *event)
     {
+        // Reached through a member pointer: the view is no Access, so a cast
+        // to one would be undefined.
         struct Access : ImageListView {
             using ImageListView::dropEvent;
         };
-        static_cast<Access *>(view)->dropEvent(event);
+        (view->*(&Access::dropEvent))(event);
     }
 
 private slots:

@@ -227,6 +227,10 @@ public:
         environment.insert("SHELL", "/bin/sh");
         environment.insert("PKEXEC_UID", QString::number(NobodyUid));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // A sanitizer build's run keeps its sanitizer options (no leak checks).
+        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (qEnvironmentVariableIsSet(name))
+                environment.insert(QLatin1String(name), qEnvironmentVariable(name));
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);

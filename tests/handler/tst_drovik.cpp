@@ -227,6 +227,8 @@ private slots:
     void linkResumesItsItems();
     void itemsBeyondWhatTheClientTakesAtOnceArriveInOrder();
     void linkNeverBecomesAnOption();
+    void outsideValuesStayOnTheirLogLine_data();
+    void outsideValuesStayOnTheirLogLine();
     void missingUploadClientIsLogged();
     void desktopLaunchersHandTheLinkToTheClient_data();
     void desktopLaunchersHandTheLinkToTheClient();
@@ -441,6 +443,36 @@ void TestDrovik::linkNeverBecomesAnOption()
     QVERIFY(sandbox.uploadCalls().isEmpty());
 }
 
+void TestDrovik::outsideValuesStayOnTheirLogLine_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("logLine"); // a whole line of the log
+    QTest::newRow("forged line") << QStringLiteral("user=a%0D%0A%5BDrovik%5D%20fake&userpw=s3cret&item=1")
+                                 << QByteArray("[resume] user : a\\r\\n[Drovik] fake , item : 1");
+    QTest::newRow("NUL") << QStringLiteral("user=a%00b&userpw=s3cret&item=1%002")
+                         << QByteArray("[resume] user : a\\x00b , item : 1\\x002");
+    QTest::newRow("escape sequence and separator")
+        << QStringLiteral("user=%1B%5B2J%E2%80%A8x&userpw=s3cret&item=1")
+        << QByteArray("[resume] user : \\x1B[2J\\u{2028}x , item : 1");
+}
+
+void TestDrovik::outsideValuesStayOnTheirLogLine()
+{
+    QFETCH(QString, query);
+    QFETCH(QByteArray, logLine);
+    Sandbox sandbox;
+    QVERIFY(sandbox.create(server));
+    const Result result = sandbox.run({QStringLiteral("--"), QStringLiteral("tarvexupload://resume?") + query});
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> lines = result.output.split('\n');
+    VERIFY_OUTPUT(lines.contains(logLine), result);
+    for (const QByteArray &line : lines) {
+        VERIFY_OUTPUT(!line.startsWith("[Drovik] fake"), result);
+        VERIFY_OUTPUT(!line.contains('\r') && !line.contains('\0') && !line.contains('\x1b'), result);
+    }
+    VERIFY_OUTPUT(!result.output.contains("s3cret"), result);
+}
+
 void TestDrovik::missingUploadClientIsLogged()
 {
     Sandbox sandbox;
@@ -530,6 +562,10 @@ void TestDrovik::commandLineWithoutLink()
         VERIFY_OUTPUT(!result.output.contains("yomdar"), result);
         VERIFY_OUTPUT(!result.output.contains("URL 수신"), result);
     }
+    // The refusal quotes the option on its one line.
+    result = sandbox.run({QStringLiteral("--x\r\n[Drovik] fake"), resumeLink(QStringLiteral("1"))});
+    QCOMPARE(result.exitCode, 1);
+    VERIFY_OUTPUT(result.output.contains("x\\r\\n[Drovik] fake"), result);
 }
 
 void TestDrovik::unreadableVersionDocumentStillHandlesLink()

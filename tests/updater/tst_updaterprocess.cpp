@@ -47,6 +47,8 @@ private slots:
     void endlessRepliesAreBrokenOff_data();
     void endlessRepliesAreBrokenOff();
     void shippedProgramHasNoTestHooks();
+    void handlerArgumentsAreNotQtOptions_data();
+    void handlerArgumentsAreNotQtOptions();
 
 private:
     QString install() const { return workspace->filePath("inst"); }
@@ -301,6 +303,38 @@ void UpdaterProcessTest::shippedProgramHasNoTestHooks()
     QVERIFY(!QFileInfo::exists(trace));
     QCOMPARE(readFile(plan), ("fail 1\ntrace " + trace + "\n").toUtf8()); // never read
     QVERIFY(!QFileInfo::exists(boxFile()));
+    QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version").toInt(), 105);
+}
+
+void UpdaterProcessTest::handlerArgumentsAreNotQtOptions_data()
+{
+    QTest::addColumn<QStringList>("handlerArguments");
+    QTest::newRow("platform") << QStringList{"--", "-platform", "nonexistent"};
+    QTest::newRow("plugin path") << QStringList{"--", "-platformpluginpath", "/nonexistent/plugins"};
+    QTest::newRow("style sheet") << QStringList{"-stylesheet=/nonexistent.qss", "tarvexupload://resume?item=1"};
+}
+
+void UpdaterProcessTest::handlerArgumentsAreNotQtOptions()
+{
+    // What the handler forwards after "/WEB" comes from a web page: the
+    // updater runs as usual and gives it back to the handler unchanged.
+    QFETCH(QStringList, handlerArguments);
+    const QString handler = install() + "/" + QString::fromLatin1(deliverable::Handler);
+    const QString record = workspace->filePath("handler-arguments");
+    writeFile(handler, ("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record + ".part' && mv '" + record + ".part' '"
+                        + record + "'\n").toUtf8());
+    QFile::setPermissions(handler, QFile::permissions(handler) | QFile::ExeOwner);
+    serveBuild({});
+
+    QString log;
+    QCOMPARE(run(QStringList{"/WEB"} + handlerArguments, &log), 0);
+    QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n') + log));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 10000);
+    QStringList forwarded;
+    for (const QByteArray &argument : readFile(record).split('\0'))
+        forwarded << QString::fromLocal8Bit(argument);
+    forwarded.removeLast(); // after the last NUL
+    QCOMPARE(forwarded, handlerArguments);
     QCOMPARE(QSettings("Tarvex", "yomdar").value("update_version").toInt(), 105);
 }
 

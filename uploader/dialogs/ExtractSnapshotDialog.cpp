@@ -2,6 +2,7 @@
 
 #include "DeliverableNames.h"
 #include "IKxControl.h"
+#include "LogText.h"
 #include "SharedUtilities.h"
 #include "WindowCompositing.h"
 #include "ui_ExtractSnapshotDialog.h"
@@ -206,7 +207,7 @@ void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString
                 QDir::toNativeSeparators(tempFolder), QDir::toNativeSeparators(videoPath)},
                QIODevice::ReadWrite);
     if (!tool.waitForFinished(toolTimeoutMs())) {
-        qWarning().noquote() << "capture tool did not finish:" << tool.program() << videoPath
+        qWarning().noquote() << "capture tool did not finish:" << tool.program() << logtext::escaped(videoPath)
                              << tool.errorString();
         tool.kill();
         tool.waitForFinished(1000);
@@ -217,7 +218,7 @@ void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(output, &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning().noquote() << "capture tool output is not one JSON document:" << videoPath
+        qWarning().noquote() << "capture tool output is not one JSON document:" << logtext::escaped(videoPath)
                              << error.errorString();
         return;
     }
@@ -230,7 +231,8 @@ void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString
     if (isRegularFileInside(image, outputFolder))
         QFile::remove(image);
     else
-        qWarning().noquote() << "capture tool named a contact sheet outside its run folder:" << image;
+        qWarning().noquote() << "capture tool named a contact sheet outside its run folder:"
+                             << logtext::escaped(image);
     // A short pause before the frames are taken away, kept from the Windows
     // hand-over, where a file that an ended process wrote could still be
     // held (by a virus scanner, say) for a moment.

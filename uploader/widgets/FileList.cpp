@@ -73,7 +73,8 @@ private:
 } // namespace
 
 FileList::FileList(QTreeView *fileListView, QObject *modelParent)
-    : QObject(fileListView), view(fileListView), fileModel(new QStandardItemModel(0, 2, modelParent))
+    : QObject(fileListView), view(fileListView), viewport(fileListView->viewport()),
+      fileModel(new QStandardItemModel(0, 2, modelParent))
 {
     fileModel->setHorizontalHeaderLabels({QStringLiteral("파일 이름"), QStringLiteral("용량")});
     view->setModel(fileModel);
@@ -87,7 +88,7 @@ FileList::FileList(QTreeView *fileListView, QObject *modelParent)
     view->setUniformRowHeights(true);
 
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &FileList::updateTitleViews);
-    view->viewport()->installEventFilter(this);
+    viewport->installEventFilter(this);
     modelChanged.setSingleShot(true);
     modelChanged.setInterval(0);
     connect(&modelChanged, &QTimer::timeout, this, &FileList::updateTitleViews);
@@ -132,7 +133,7 @@ bool FileList::removeFile(QStandardItem *fileItem, CONTENT_DATA &content)
 
 bool FileList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == view->viewport() && event->type() == QEvent::Resize)
+    if (watched == viewport && event->type() == QEvent::Resize)
         updateTitleViews();
     return QObject::eventFilter(watched, event);
 }

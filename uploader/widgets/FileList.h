@@ -18,6 +18,7 @@
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
+class QWidget;
 
 class FileList : public QObject {
     Q_OBJECT
@@ -50,6 +51,10 @@ private:
     void makeTitleView(const QModelIndex &index);
 
     QTreeView *view;
+    // The view's viewport, whose resizes move the rows on screen. Kept apart
+    // from the view: its events still arrive while the view is being
+    // destroyed, when the view can no longer be asked for it.
+    QWidget *viewport;
     QStandardItemModel *fileModel;
     // Column-0 indexes of the rows that have a title view.
     QList<QPersistentModelIndex> madeRows;
