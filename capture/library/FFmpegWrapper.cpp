@@ -2,6 +2,7 @@
 
 #include "CrtRandom.h"
 #include "Diagnostics.h"
+#include "FFmpegOwners.h"
 #include "PlayTime.h"
 
 #include <climits>
@@ -26,31 +27,6 @@ constexpr const char *kComponent = "FFmpegWrapper";
 // with 2 to 16 slice or frame threads).
 constexpr int kDecoderThreads = 1;
 constexpr int kEncoderThreads = 1;
-
-struct InputCloser {
-    void operator()(AVFormatContext *input) const { avformat_close_input(&input); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
-
-struct CodecCloser {
-    void operator()(AVCodecContext *codec) const { avcodec_free_context(&codec); }
-};
-using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
-
-struct FrameFreer {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameFreer>;
-
-struct PacketFreer {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-using Packet = std::unique_ptr<AVPacket, PacketFreer>;
-
-struct ScalerFreer {
-    void operator()(SwsContext *scaler) const { sws_freeContext(scaler); }
-};
-using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
 
 Input openInput(const char *path)
 {

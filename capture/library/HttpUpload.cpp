@@ -17,6 +17,13 @@ namespace {
 
 constexpr std::size_t kPieceSize = 10240;
 
+// What ends a file part after its content, and the whole body.
+constexpr const char *kPartEnd = "\r\n";
+std::string closingLine(const std::string &boundary)
+{
+    return "--" + boundary + "--\r\n";
+}
+
 bool breaksHeaderLine(const std::string &text)
 {
     return text.find_first_of("\"\r\n") != std::string::npos;
@@ -35,9 +42,9 @@ std::string MakeBoundary()
 
 CFormData::CFormData(std::string name, std::string value) : m_name(std::move(name)), m_value(std::move(value)) {}
 
-std::size_t CFormData::WireLength(std::size_t boundaryLength) const
+std::size_t CFormData::WireLength(const std::string &boundary) const
 {
-    return boundaryLength + m_name.size() + m_value.size() + 49;
+    return Head(boundary).size();
 }
 
 std::string CFormData::Head(const std::string &boundary) const
@@ -90,9 +97,9 @@ std::int64_t CFormFileData::Size()
     return m_size;
 }
 
-std::size_t CFormFileData::WireLength(std::size_t boundaryLength)
+std::size_t CFormFileData::WireLength(const std::string &boundary)
 {
-    return boundaryLength + m_name.size() + m_path.size() + std::size_t(Size()) + 102;
+    return Head(boundary).size() + std::size_t(Size()) + std::strlen(kPartEnd);
 }
 
 std::string CFormFileData::Head(const std::string &boundary) const
@@ -175,17 +182,18 @@ std::string CHttpUpload::RequestHead(const std::string &boundary, std::uint64_t 
 int CHttpUpload::WriteRequest()
 {
     const std::string boundary = MakeBoundary();
-    std::uint64_t total = boundary.size() + 6;
+    const std::string closing = closingLine(boundary);
+    std::uint64_t total = closing.size();
 
     std::vector<std::unique_ptr<CFormData>> fields;
     for (const auto &[name, value] : m_fields.inOrder()) {
         fields.push_back(std::make_unique<CFormData>(name, value));
-        total += fields.back()->WireLength(boundary.size());
+        total += fields.back()->WireLength(boundary);
     }
     std::vector<std::unique_ptr<CFormFileData>> files;
     for (const auto &[name, path] : m_files.inOrder()) {
         files.push_back(std::make_unique<CFormFileData>(name, path));
-        total += files.back()->WireLength(boundary.size());
+        total += files.back()->WireLength(boundary);
     }
 
     // A peer that stops reading ends the writing; its reply is still read.
@@ -211,9 +219,8 @@ int CHttpUpload::WriteRequest()
                 break;
             send(piece.data(), read);
         }
-        send("\r\n", 2);
+        send(kPartEnd, std::strlen(kPartEnd));
     }
-    const std::string closing = "--" + boundary + "--\r\n";
     send(closing.data(), closing.size());
 
     m_reciever->SetSocket(m_socket.get());

@@ -24,8 +24,8 @@ class CFormData {
 public:
     CFormData(std::string name, std::string value);
     virtual ~CFormData() = default;
-    // Bytes of the part on the wire for the boundary's length.
-    std::size_t WireLength(std::size_t boundaryLength) const;
+    // Bytes of the part on the wire with this boundary.
+    std::size_t WireLength(const std::string &boundary) const;
     std::string Head(const std::string &boundary) const; // every byte of the part
     const std::string &Name() const { return m_name; }
 
@@ -45,7 +45,8 @@ public:
 
     // Opens the file on first use; its length, 0 when it did not open.
     std::int64_t Size();
-    std::size_t WireLength(std::size_t boundaryLength);
+    // Bytes of the part on the wire with this boundary: head, content, line end.
+    std::size_t WireLength(const std::string &boundary);
     std::string Head(const std::string &boundary) const; // the lines before the content
     // Reads the next piece of the content (at most size bytes in all); 0 at its end.
     std::size_t ReadPiece(char *buffer, std::size_t capacity);

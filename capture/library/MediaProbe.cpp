@@ -2,17 +2,10 @@
 
 #include "Diagnostics.h"
 #include "FFmpegWrapper.h"
-#include "LibraryConfig.h"
-#include "RobotInternet.h"
-
-#include "JsonLine.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,24 +15,16 @@ extern "C" {
 
 namespace capture {
 
-MediaFile::~MediaFile()
-{
-    for (AVCodecContext *codec : codecs)
-        if (codec)
-            avcodec_free_context(&codec);
-    if (input)
-        avformat_close_input(&input);
-}
-
 int OpenMediaFile(const char *path, MediaFile &file)
 {
-    const int opened = OpenLocalMediaInput(&file.input, path);
-    if (opened < 0) {
-        file.input = nullptr;
+    AVFormatContext *input = nullptr;
+    const int opened = OpenLocalMediaInput(&input, path);
+    if (opened < 0)
         return opened;
-    }
-    avformat_find_stream_info(file.input, nullptr);
-    file.codecs.assign(file.input->nb_streams, nullptr);
+    file.input.reset(input);
+    avformat_find_stream_info(input, nullptr);
+    file.codecs.clear();
+    file.codecs.resize(input->nb_streams);
     for (unsigned i = 0; i < file.input->nb_streams; ++i) {
         const AVCodecParameters *parameters = file.input->streams[i]->codecpar;
         const AVCodec *decoder = nullptr;
@@ -48,10 +33,11 @@ int OpenMediaFile(const char *path, MediaFile &file)
         else if (!(decoder = avcodec_find_decoder(parameters->codec_id)))
             av_log(nullptr, AV_LOG_WARNING, "Unsupported codec with id %d for input stream %u\n",
                    int(parameters->codec_id), i);
-        AVCodecContext *codec = avcodec_alloc_context3(decoder);
+        Codec &owned = file.codecs[i];
+        owned.reset(avcodec_alloc_context3(decoder));
+        AVCodecContext *codec = owned.get();
         if (!codec)
             continue;
-        file.codecs[i] = codec;
         avcodec_parameters_to_context(codec, parameters);
         if (decoder && avcodec_open2(codec, decoder, nullptr) < 0)
             av_log(nullptr, AV_LOG_WARNING, "Could not open codec for input stream %u\n", i);
@@ -91,71 +77,7 @@ std::string DisplayRatio(int width, int height, int sarNum, int sarDen)
     return text;
 }
 
-std::string UrlEncode(const std::string &text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) {
-            out += c;
-        } else if (byte == ' ' || (byte >= '\t' && byte <= '\r')) {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        }
-    }
-    return out;
-}
-
 namespace {
-
-std::string int64Text(std::int64_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%" PRId64, value);
-    return text;
-}
-
-std::string document(const VideoInfoEntry &entry, bool success)
-{
-    Json::Value object(Json::objectValue);
-    object["fileno"] = int64Text(entry.fileNo);
-    object["bbsno"] = int64Text(entry.bbsNo);
-    object["width"] = success ? std::to_string(entry.width) : "0";
-    object["height"] = success ? std::to_string(entry.height) : "0";
-    object["video_codec"] = success ? entry.videoCodec : "";
-    object["audio_codec"] = success ? entry.audioCodec : "";
-    object["fps"] = success ? std::to_string(entry.fps) : "";
-    object["duration"] = success ? std::to_string(entry.duration) : "0";
-    object["video_ratio"] = success ? entry.videoRatio : "";
-    object["format"] = success ? entry.format : "";
-    return writeJsonLine(object);
-}
-
-void sendDocument(const std::string &json)
-{
-    const std::string body = "json=" + UrlEncode(json);
-    std::fprintf(stderr, "Param: \n%s\n", body.c_str());
-    const std::string url = LibraryConfig::instance().plainHttpOrigin(kMorlithServiceHost) + kVideoInfoPath;
-    CRobotInternet internet;
-    std::string reply, errorText;
-    int code = 0;
-    for (int tries = 1;; ++tries) {
-        internet.HttpPost(url, body, reply, code, errorText);
-        std::fprintf(stderr, "Ret: %s\n", ReplyExcerpt(reply).c_str());
-        std::transform(reply.begin(), reply.end(), reply.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        if (reply.find("ok") != std::string::npos)
-            break;
-        std::this_thread::sleep_for(kReportPause);
-        if (tries >= kReportTries)
-            break;
-    }
-}
 
 // The name of the decoder opened on a codec context, else of its codec's
 // descriptor, else "unknown".
@@ -169,28 +91,6 @@ std::string codecName(const AVCodecContext *codec)
 }
 
 } // namespace
-
-std::string VideoInfoDocument(const VideoInfoEntry &entry)
-{
-    return document(entry, true);
-}
-
-std::string VideoInfoFailureDocument(const VideoInfoEntry &entry)
-{
-    return document(entry, false);
-}
-
-void PostVideoInfo(const VideoInfoEntry &entry)
-{
-    const std::string json = VideoInfoDocument(entry);
-    std::fprintf(stderr, "json Data : %s \n", json.c_str());
-    sendDocument(json);
-}
-
-void PostVideoInfoFailure(const VideoInfoEntry &entry)
-{
-    sendDocument(VideoInfoFailureDocument(entry));
-}
 
 bool CMediaProbe::ProbeVideoInfo(const char *videoPath, std::int64_t fileNo, int *width, std::int64_t bbsNo)
 {
@@ -222,7 +122,7 @@ bool CMediaProbe::ProbeVideoInfo(const char *videoPath, std::int64_t fileNo, int
     entry->format = file.input->iformat && file.input->iformat->name ? file.input->iformat->name : "";
 
     for (unsigned i = 0; i < file.codecs.size(); ++i) {
-        const AVCodecContext *codec = file.codecs[i];
+        const AVCodecContext *codec = file.codecs[i].get();
         AVStream *stream = file.input->streams[i];
         if (!codec)
             continue;
@@ -235,7 +135,7 @@ bool CMediaProbe::ProbeVideoInfo(const char *videoPath, std::int64_t fileNo, int
             std::fprintf(stderr, "stream->avg_frame_rate.num %d   stream->avg_frame_rate.den%d\n",
                          stream->avg_frame_rate.num, stream->avg_frame_rate.den);
             entry->fps = RoundedFrameRate(stream->avg_frame_rate.num, stream->avg_frame_rate.den);
-            const AVRational sar = av_guess_sample_aspect_ratio(file.input, stream, nullptr);
+            const AVRational sar = av_guess_sample_aspect_ratio(file.input.get(), stream, nullptr);
             entry->videoRatio = DisplayRatio(codec->width, codec->height, sar.num, sar.den);
         } else if (codec->codec_type == AVMEDIA_TYPE_AUDIO) {
             entry->audioCodec = codecName(codec);

@@ -3,46 +3,24 @@
 // kept by the caller's file number until they are reported to the Morlith
 // video-info service.
 
-#include <chrono>
+#include "FFmpegOwners.h"
+#include "VideoInfoReport.h"
+
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <vector>
 #include <mutex>
 #include <string>
-
-struct AVFormatContext;
-struct AVCodecContext;
+#include <vector>
 
 namespace capture {
 
-inline constexpr const char *kVideoInfoPath = "/rqdv/video_info.php";
-inline constexpr int kReportTries = 5;
-inline constexpr auto kReportPause = std::chrono::milliseconds(100);
-
-struct VideoInfoEntry {
-    std::int64_t fileNo = 0;
-    std::int64_t bbsNo = 0;
-    bool ok = false;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t fps = 0;
-    std::int32_t duration = 0;
-    std::string videoCodec;
-    std::string audioCodec;
-    std::string videoRatio;
-    std::string format;
-};
-
 // An input opened for probing, with a codec context (and, where one could
-// be opened, a decoder) per stream. Closing closes the decoders, then the input.
+// be opened, a decoder) per stream. The codecs are declared after the input,
+// so the decoders close first, then the input.
 struct MediaFile {
-    MediaFile() = default;
-    ~MediaFile();
-    MediaFile(const MediaFile &) = delete;
-    MediaFile &operator=(const MediaFile &) = delete;
-    AVFormatContext *input = nullptr;
-    std::vector<AVCodecContext *> codecs; // by stream index; null where none could be made
+    Input input;
+    std::vector<Codec> codecs; // by stream index; null where none could be made
 };
 
 // 0 with file opened, or FFmpeg's negative error code from opening the input.
@@ -56,13 +34,6 @@ int ResolutionClass(int width);
 int RoundedFrameRate(int num, int den);
 // Display aspect ratio "w:h" from the picture size and the sample aspect ratio.
 std::string DisplayRatio(int width, int height, int sarNum, int sarDen);
-
-// Letters and digits kept, white space as "+", every other byte as "%XX".
-std::string UrlEncode(const std::string &text);
-
-// The JSON documents of a report, each one line with a line feed.
-std::string VideoInfoDocument(const VideoInfoEntry &entry);
-std::string VideoInfoFailureDocument(const VideoInfoEntry &entry);
 
 class CMediaProbe {
 public:
@@ -86,8 +57,5 @@ private:
     mutable std::mutex m_lock; // guards the table, held for a whole probe or report
     std::list<std::unique_ptr<VideoInfoEntry>> m_pending;
 };
-
-void PostVideoInfo(const VideoInfoEntry &entry);
-void PostVideoInfoFailure(const VideoInfoEntry &entry);
 
 } // namespace capture

@@ -1,5 +1,5 @@
 // Form bodies and hand-built EUC-KR form values.
-#include "HttpHelpers.h"
+#include "FormEncoding.h"
 
 #include <QTextCodec>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "HttpHelpers.h"
 
+#include "FormEncoding.h"
 #include "ImplementationConfig.h"
 #include "LocalCodePage.h"
 

@@ -3,6 +3,7 @@
 #include "SharedUtilities.h"
 
 #include <QNetworkCookie>
+#include <QtDebug>
 
 ClearCookie::~ClearCookie() = default;
 
@@ -56,6 +57,15 @@ bool IKxControl::loadUploadControl(const QString &classId)
         return false;
     controlLoaded = true;
     return true;
+}
+
+bool IKxControl::uploadClientReady()
+{
+    if (controlLoaded || initUploadControl())
+        return true;
+    qWarning().noquote() << siteName() << "registration: the upload client cannot be created";
+    showAlert(siteName() + QStringLiteral(" 업로드 클라이언트가 설치되지 않았습니다. 설치후 다시 실행 해주세요."));
+    return false;
 }
 
 QNetworkAccessManager *IKxControl::networkManager()

@@ -74,6 +74,13 @@ public:
     static constexpr int cookieConfirmTimeoutMs = 2000;
 
 protected:
+    // The guard of every registration: the files travel only through the
+    // upload client, so without it a registration would leave an item on the
+    // site that never gets its files. Creates the client when it is not there
+    // yet; when it cannot be created, logs and shows that the site's upload
+    // client is not installed (with siteName()) and returns false.
+    bool uploadClientReady();
+
     // The recursive step of the folder walk.
     void scanFolder(const QString &rootPath, const QString &folderPath, int depth);
 

@@ -2,14 +2,13 @@
 
 #include "ContentData.h"
 #include "DocApiWireFormat.h"
-#include "FileListSeparators.h"
 #include "FormDataParts.h"
 #include "HttpHelpers.h"
 #include "IKxControl.h"
 #include "LogText.h"
 #include "ScopedWait.h"
 #include "SharedUtilities.h"
-#include "TarvexWireFormat.h"
+#include "SiteReply.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,12 +30,12 @@ bool login(IKxControl &control, const char *secureHostKey, const QUrlQuery &form
            QString &nickname, QString &message)
 {
     const QJsonObject reply =
-        tarvex::parseReply(httpPostForm(control.networkManager(), apiUrl(secureHostKey), form));
-    if (!tarvex::replySucceeded(reply)) {
+        sitewire::parseReply(httpPostForm(control.networkManager(), apiUrl(secureHostKey), form));
+    if (!sitewire::replySucceeded(reply)) {
         readLoginMessage(reply, message);
         return false;
     }
-    nickname = tarvex::stringField(reply, QStringLiteral("nickname")).simplified();
+    nickname = sitewire::stringField(reply, QStringLiteral("nickname")).simplified();
     return true;
 }
 
@@ -44,16 +43,6 @@ bool registerContent(IKxControl &control, QStringList &uploadList,
                      const QSharedPointer<CONTENT_DATA> &content, const char *hostKey)
 {
     uploadList.clear();
-    if (!content || !filelist::acceptForFileList(*content, content->path))
-        return false;
-    // The files travel only through the upload client: without it the site
-    // would get an item whose files never come.
-    if (!control.initUploadControl()) {
-        qWarning().noquote() << control.siteName() << "registration: the upload client cannot be created";
-        showAlert(QStringLiteral("%1 업로드 클라이언트가 설치되지 않았습니다. 설치후 다시 실행 해주세요.")
-                      .arg(control.siteName()));
-        return false;
-    }
 
     qint64 totalSize = 0;
     for (const QSharedPointer<FILE_DATA> &file : content->files)
@@ -68,17 +57,17 @@ bool registerContent(IKxControl &control, QStringList &uploadList,
         fileList = singleFileEntryFor(totalSize, content->path);
     }
 
-    const QJsonObject reply = tarvex::parseReply(httpPostForm(
+    const QJsonObject reply = sitewire::parseReply(httpPostForm(
         control.networkManager(), apiUrl(hostKey),
         registrationForm(*content, totalSize, isFolder, fileList)));
-    if (!tarvex::replySucceeded(reply)) {
+    if (!sitewire::replySucceeded(reply)) {
         showAlert(refusalMessage(reply));
         return false;
     }
     control.uploadControl()->dynamicCall(
-        UpLoadSignature, QVariant(tarvex::stringField(reply, QStringLiteral("userid"))),
-        QVariant(tarvex::stringField(reply, QStringLiteral("userpw"))), QVariant(QStringLiteral("0")),
-        QVariant(tarvex::stringField(reply, QStringLiteral("bbs_idx"))));
+        UpLoadSignature, QVariant(sitewire::stringField(reply, QStringLiteral("userid"))),
+        QVariant(sitewire::stringField(reply, QStringLiteral("userpw"))), QVariant(QStringLiteral("0")),
+        QVariant(sitewire::stringField(reply, QStringLiteral("bbs_idx"))));
     return true;
 }
 
@@ -91,8 +80,8 @@ QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     auto *file = new QFile(imagePath, multipart.get());
     if (!file->open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << site << "image upload: cannot read" << logtext::escaped(imagePath)
-                             << file->errorString();
+        qInfo().noquote() << site << "image upload: cannot read" << logtext::escaped(imagePath)
+                          << file->errorString();
         return QString();
     }
     multipart->append(formDataTextPart(QStringLiteral("method"), "imageUpload"));
@@ -107,14 +96,14 @@ QString uploadImage(IKxControl &control, const QMimeDatabase &mimeDatabase,
     if (options.logReply)
         qDebug().noquote() << QStringLiteral("image upload Result : ") + logtext::escaped(replyText);
 
-    const QJsonObject reply = tarvex::parseReply(replyText);
-    if (!tarvex::replySucceeded(reply)) {
-        qWarning().noquote() << site << "image upload failed:" << logtext::escaped(refusalMessage(reply));
+    const QJsonObject reply = sitewire::parseReply(replyText);
+    if (!sitewire::replySucceeded(reply)) {
+        qInfo().noquote() << site << "image upload failed:" << logtext::escaped(refusalMessage(reply));
         return QString();
     }
-    const QString fragment = imageFragment(tarvex::stringField(reply, QStringLiteral("image_url")));
+    const QString fragment = imageFragment(sitewire::stringField(reply, QStringLiteral("image_url")));
     if (fragment.isEmpty())
-        qWarning().noquote() << site << "image upload: the reply holds no usable image address";
+        qInfo().noquote() << site << "image upload: the reply holds no usable image address";
     return fragment;
 }
 

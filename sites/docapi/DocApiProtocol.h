@@ -21,8 +21,11 @@ bool login(IKxControl &control, const char *secureHostKey, const QUrlQuery &form
 
 // Registers one item on the main host and hands it to the upload client
 // (UpLoad with the reply's user, pass value, "0" and board number). The
-// entries of a folder item's files are collected in `uploadList` through the
-// control's addUploadFile. A refusal is shown with showAlert.
+// control has checked that the item is there, that a file list can carry its
+// paths (filelist::acceptForFileList) and that its upload client is ready
+// (IKxControl::uploadClientReady). The entries of a folder item's files
+// are collected in `uploadList` through the control's addUploadFile. A
+// refusal is shown with showAlert.
 bool registerContent(IKxControl &control, QStringList &uploadList,
                      const QSharedPointer<CONTENT_DATA> &content, const char *hostKey);
 

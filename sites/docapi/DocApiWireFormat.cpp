@@ -2,9 +2,11 @@
 
 #include "ContentData.h"
 #include "FileDigest.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
-#include "TarvexWireFormat.h"
+#include "SharedSiteRules.h"
+#include "SiteReply.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -22,12 +24,6 @@ bool hasSiteMessage(const QJsonObject &reply)
            || (value.isArray() && !value.toArray().isEmpty());
 }
 
-QString sampleDigest(const QString &path)
-{
-    unsigned long lastError = 0;
-    return FileDigest().sampleDigest(path, lastError);
-}
-
 } // namespace
 
 QUrl apiUrl(const char *hostKey)
@@ -41,8 +37,8 @@ QUrl apiUrl(const char *hostKey)
 QString fileEntry(const QString &rootPath, qint64 size, const QString &filePath,
                   const QString &sampleFingerprint, const QString &headFingerprint)
 {
-    return QStringList{tarvex::backslashPath(rootPath), QString::number(size),
-                       tarvex::backslashPath(filePath), sampleFingerprint, headFingerprint}
+    return QStringList{sitewire::backslashPath(rootPath), QString::number(size),
+                       sitewire::backslashPath(filePath), sampleFingerprint, headFingerprint}
         .join(Separator);
 }
 
@@ -55,12 +51,12 @@ QString singleFileEntry(qint64 size, const QString &filePath, const QString &sam
 QString fileEntryFor(const QString &rootPath, const QFileInfo &file)
 {
     const QString path = file.absoluteFilePath();
-    return fileEntry(rootPath, file.size(), path, sampleDigest(path), FileDigest().headDigest(path));
+    return fileEntry(rootPath, file.size(), path, sitewire::sampleFingerprint(path), FileDigest().headDigest(path));
 }
 
 QString singleFileEntryFor(qint64 totalSize, const QString &filePath)
 {
-    return singleFileEntry(totalSize, filePath, sampleDigest(filePath), FileDigest().headDigest(filePath));
+    return singleFileEntry(totalSize, filePath, sitewire::sampleFingerprint(filePath), FileDigest().headDigest(filePath));
 }
 
 QUrlQuery registrationForm(const CONTENT_DATA &content, qint64 totalSize, bool isFolder,
@@ -84,13 +80,13 @@ QUrlQuery registrationForm(const CONTENT_DATA &content, qint64 totalSize, bool i
     text("code_title", content.subCateName);
     text("filename", isFolder ? QDir(content.path).dirName() : QFileInfo(content.path).fileName());
     fixed("filetype", isFolder ? "folder" : "file");
-    text("filepath", tarvex::backslashPath(content.path));
+    text("filepath", sitewire::backslashPath(content.path));
     text("title", content.title);
     text("category1", content.mainCateCode);
     text("category2", content.subCateCode);
     if (content.uOption)
         fixed("uOpt", "Y");
-    text("cash", QString::number(tarvex::priceForSize(totalSize)));
+    text("cash", QString::number(sitewire::priceForSize(totalSize)));
     text("contents", content.body);
     text("nfile_files", fileList);
     fixed("is_adult", content.adult ? "1" : "0");
@@ -107,7 +103,7 @@ QString refusalMessage(const QJsonObject &reply)
 void readLoginMessage(const QJsonObject &reply, QString &message)
 {
     if (hasSiteMessage(reply))
-        tarvex::readReplyMessage(reply, message);
+        sitewire::readReplyMessage(reply, message);
     else
         message = unreadableReplyMessage();
 }

@@ -1,10 +1,11 @@
 // The seller's posted items and the bump-up of one of them.
 #include "kxMorlithControl.h"
 
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "MorlithWireFormat.h"
-#include "TarvexWireFormat.h"
+#include "SiteReply.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -40,7 +41,7 @@ bool kxMorlithControl::listContents(const QString &mainCate, const QString &, co
     addRawFormValue(form, QStringLiteral("cate1"), mainCate);
     form.addQueryItem(QStringLiteral("block_list"), QString());
 
-    const QJsonObject reply = tarvex::parseReply(httpPostForm(networkManager(), listUrl(), form));
+    const QJsonObject reply = sitewire::parseReply(httpPostForm(networkManager(), listUrl(), form));
     const QJsonArray items = reply.value(QStringLiteral("list")).toArray();
     if (reply.isEmpty()) {
         qWarning().noquote() << "Morlith content list:" << unreadableReplyMessage();
@@ -51,10 +52,10 @@ bool kxMorlithControl::listContents(const QString &mainCate, const QString &, co
     for (const QJsonValue &value : items) {
         const QJsonObject item = value.toObject();
         if (callback)
-            callback(tarvex::stringField(item, QStringLiteral("idx")),
-                     morlith::itemState(tarvex::stringField(item, QStringLiteral("state"))),
-                     tarvex::stringField(item, QStringLiteral("title")),
-                     tarvex::stringField(item, QStringLiteral("code_cate2")),
+            callback(sitewire::stringField(item, QStringLiteral("idx")),
+                     morlith::itemState(sitewire::stringField(item, QStringLiteral("state"))),
+                     sitewire::stringField(item, QStringLiteral("title")),
+                     sitewire::stringField(item, QStringLiteral("code_cate2")),
                      morlith::decimalField(item, QStringLiteral("d_cnt")),
                      morlith::decimalField(item, QStringLiteral("expiredate")));
     }

@@ -7,7 +7,7 @@
 #include "LocalCodePage.h"
 #include "LogText.h"
 #include "MorlithWireFormat.h"
-#include "TarvexWireFormat.h"
+#include "SharedSiteRules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +29,7 @@ QString kxMorlithControl::uploadImage(const QString &imagePath)
         codepage::toLocal8Bit(morlith::imageTypeForSuffix(QFileInfo(imagePath).suffix()))));
     multipart->append(formDataTextPart(QStringLiteral("act"), "ok"));
     // The site takes the whole path, with "\" as separator.
-    multipart->append(formDataFilePart(QStringLiteral("AttachFile"), tarvex::backslashPath(imagePath),
+    multipart->append(formDataFilePart(QStringLiteral("AttachFile"), sitewire::backslashPath(imagePath),
                                        "application/octet-stream", file));
 
     // The reply owns the body from here on.

@@ -1,10 +1,11 @@
 #include "MorlithWireFormat.h"
 
 #include "ContentData.h"
-#include "FileDigest.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
-#include "TarvexWireFormat.h"
+#include "SharedSiteRules.h"
+#include "SiteReply.h"
 
 #include <QJsonValue>
 #include <QTextDocument>
@@ -63,8 +64,7 @@ QString normalizedKeywords(const QString &keywords)
 QString fileEntryFor(const QString &rootPath, const QFileInfo &file)
 {
     const QString path = file.absoluteFilePath();
-    unsigned long lastError = 0;
-    return tarvex::fileEntry(rootPath, file.size(), path, FileDigest().sampleDigest(path, lastError));
+    return sitewire::fileEntry(rootPath, file.size(), path, sitewire::sampleFingerprint(path));
 }
 
 QUrlQuery registrationForm(const CONTENT_DATA &content, const RegistrationParts &parts)
@@ -118,7 +118,7 @@ int itemState(const QString &stateText)
 
 int decimalField(const QJsonObject &item, const QString &key)
 {
-    return tarvex::stringField(item, key).toInt();
+    return sitewire::stringField(item, key).toInt();
 }
 
 QString fileIndexText(const QJsonValue &value)

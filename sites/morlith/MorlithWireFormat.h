@@ -25,7 +25,7 @@ QString unityForSiteLetter(const QString &letter);
 // ",," into ",", then white space is simplified.
 QString normalizedKeywords(const QString &keywords);
 
-// One file: root||size||path||fingerprint, as the Tarvex site takes it.
+// One file: the shared entry, root||size||path||fingerprint.
 QString fileEntryFor(const QString &rootPath, const QFileInfo &file);
 
 // What the registration form carries besides the item's own record.

@@ -3,12 +3,13 @@
 
 #include "ContentData.h"
 #include "FileListSeparators.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "LogText.h"
 #include "MorlithWireFormat.h"
 #include "SharedUtilities.h"
-#include "TarvexWireFormat.h"
+#include "SiteReply.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -19,7 +20,7 @@ namespace {
 
 QString replyMessage(const QJsonObject &reply)
 {
-    const QString message = tarvex::stringField(reply, QStringLiteral("msg"));
+    const QString message = sitewire::stringField(reply, QStringLiteral("msg"));
     return message.isEmpty() ? unreadableReplyMessage() : message;
 }
 
@@ -71,13 +72,13 @@ bool kxMorlithControl::login(const QString &userId, const QString &password, QSt
     }
     addRawFormValue(form, QStringLiteral("userpw"), password);
 
-    const QJsonObject reply = tarvex::parseReply(httpPostForm(
+    const QJsonObject reply = sitewire::parseReply(httpPostForm(
         networkManager(), morlith::siteUrl(ImplementationConfig::Morlith, "/module/member.php"), form));
-    if (!tarvex::stringField(reply, QStringLiteral("code")).contains(QLatin1Char('1'))) {
+    if (!sitewire::stringField(reply, QStringLiteral("code")).contains(QLatin1Char('1'))) {
         message = replyMessage(reply);
         return false;
     }
-    nickname = tarvex::stringField(reply, QStringLiteral("nickname")).simplified();
+    nickname = sitewire::stringField(reply, QStringLiteral("nickname")).simplified();
     return true;
 }
 
@@ -111,15 +112,8 @@ bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
         return false;
     const QFileInfo item(content->path);
     const QString root = item.isDir() ? content->path : item.absolutePath();
-    if (!filelist::acceptForFileList(*content, root))
+    if (!filelist::acceptForFileList(*content, root) || !uploadClientReady())
         return false;
-    // The files travel only through the upload client: without it the site
-    // would get an item whose files never come.
-    if (!initUploadControl()) {
-        qWarning() << "Morlith registration: the upload client cannot be created";
-        showAlert(QStringLiteral("Morlith 업로드 클라이언트가 설치되지 않았습니다. 설치후 다시 실행 해주세요."));
-        return false;
-    }
 
     if (!content->keywords.isEmpty())
         content->keywords = morlith::normalizedKeywords(content->keywords);
@@ -141,7 +135,7 @@ bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     }
     parts.uploadList = uploadList;
 
-    const QJsonObject reply = tarvex::parseReply(httpPostForm(
+    const QJsonObject reply = sitewire::parseReply(httpPostForm(
         networkManager(), morlith::siteUrl(ImplementationConfig::Morlith, "/module/contents_write.php"),
         morlith::registrationForm(*content, parts)));
     const QJsonValue error = reply.value(QStringLiteral("error"));
@@ -155,8 +149,8 @@ bool kxMorlithControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     for (const QJsonValue &index : reply.value(QStringLiteral("file_idx")).toArray())
         client->dynamicCall("UpLoadInfo(const QString&)", QVariant(morlith::fileIndexText(index)));
     client->dynamicCall("UpLoadEnd(const QString&, const QString&)",
-                        QVariant(tarvex::stringField(reply, QStringLiteral("userid"))),
-                        QVariant(tarvex::stringField(reply, QStringLiteral("enc_key"))));
+                        QVariant(sitewire::stringField(reply, QStringLiteral("userid"))),
+                        QVariant(sitewire::stringField(reply, QStringLiteral("enc_key"))));
     return true;
 }
 

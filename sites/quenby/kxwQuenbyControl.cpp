@@ -1,7 +1,10 @@
 #include "kxwQuenbyControl.h"
 
+#include "ContentData.h"
 #include "DocApiProtocol.h"
 #include "DocApiWireFormat.h"
+#include "FileListSeparators.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 
@@ -41,7 +44,8 @@ bool kxwQuenbyControl::login(const QString &userId, const QString &password, QSt
 
 bool kxwQuenbyControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
-    return docapi::registerContent(*this, uploadList, content, ImplementationConfig::Quenby);
+    return content && filelist::acceptForFileList(*content, content->path) && uploadClientReady()
+           && docapi::registerContent(*this, uploadList, content, ImplementationConfig::Quenby);
 }
 
 void kxwQuenbyControl::addUploadFile(const QString &rootPath, const QFileInfo &file)

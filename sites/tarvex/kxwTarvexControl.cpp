@@ -1,13 +1,15 @@
 #include "kxwTarvexControl.h"
 
 #include "ContentData.h"
-#include "FileDigest.h"
 #include "FileListSeparators.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "LogText.h"
 #include "ScopedWait.h"
+#include "SharedSiteRules.h"
 #include "SharedUtilities.h"
+#include "SiteReply.h"
 #include "TarvexWireFormat.h"
 
 #include "UploadClientHost.h"
@@ -28,12 +30,6 @@ constexpr int ImageUploadPauseMs = 100;
 QUrl tarvexUrl(const QString &path)
 {
     return ImplementationConfig::instance().url(QString::fromLatin1(ImplementationConfig::Tarvex), path);
-}
-
-QString sampleDigest(const QString &path)
-{
-    unsigned long lastError = 0;
-    return FileDigest().sampleDigest(path, lastError);
 }
 
 } // namespace
@@ -65,36 +61,29 @@ bool kxwTarvexControl::login(const QString &userId, const QString &password, QSt
     addRawFormValue(form, QStringLiteral("user_email"), userId);
     addRawFormValue(form, QStringLiteral("user_pass"), password);
     const QJsonObject reply =
-        tarvex::parseReply(httpPostForm(networkManager(), tarvexUrl(QStringLiteral("/www/SellerApi/user_login/")), form));
+        sitewire::parseReply(httpPostForm(networkManager(), tarvexUrl(QStringLiteral("/www/SellerApi/user_login/")), form));
 
-    if (!tarvex::replySucceeded(reply)) {
+    if (!sitewire::replySucceeded(reply)) {
         tarvex::readFailureMessage(reply, message);
         return false;
     }
     this->userId = userId;
     cashBase = reply.value(QStringLiteral("cash_base")).toString(QStringLiteral("0"));
-    nickname = tarvex::stringField(reply, QStringLiteral("nickname")).simplified();
+    nickname = sitewire::stringField(reply, QStringLiteral("nickname")).simplified();
     return true;
 }
 
 bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
     uploadList.clear();
-    if (!content || !filelist::acceptForFileList(*content, content->path))
+    if (!content || !filelist::acceptForFileList(*content, content->path) || !uploadClientReady())
         return false;
-    // The files travel only through the upload client: without it a
-    // registration would leave an item on the site that never gets its files.
-    if (!controlLoaded && !initUploadControl()) {
-        qWarning() << "Tarvex registration: the upload client cannot be created";
-        showAlert(QStringLiteral("Tarvex 업로드 클라이언트가 설치되지 않았습니다. 설치후 다시 실행 해주세요."));
-        return false;
-    }
 
     qint64 totalSize = 0;
     for (const QSharedPointer<FILE_DATA> &file : content->files)
         totalSize += file->size;
 
-    const QString filePath = tarvex::backslashPath(content->path);
+    const QString filePath = sitewire::backslashPath(content->path);
     const bool isFolder = QFileInfo(content->path).isDir();
     QString fileList;
     if (isFolder) {
@@ -103,7 +92,7 @@ bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
             addUploadFile(content->path, QFileInfo(file->path));
         fileList = uploadList.join(QStringLiteral("<>"));
     } else {
-        fileList = tarvex::singleFileEntry(totalSize, filePath, sampleDigest(content->path));
+        fileList = tarvex::singleFileEntry(totalSize, filePath, sitewire::sampleFingerprint(content->path));
     }
     const QString fileName =
         isFolder ? QDir(content->path).dirName() : QFileInfo(content->path).fileName();
@@ -123,7 +112,7 @@ bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     add("movie_json_string", QString());
     add("rank_up_cash", QStringLiteral("300"));
     add("cash_base", cashBase);
-    add("cash", QString::number(tarvex::priceForSize(totalSize)));
+    add("cash", QString::number(sitewire::priceForSize(totalSize)));
     add("novelType", QStringLiteral("0"));
     add("novelChapter", QStringLiteral("1"));
     add("size", QString::number(totalSize));
@@ -137,25 +126,25 @@ bool kxwTarvexControl::registerContent(QSharedPointer<CONTENT_DATA> content)
     add("upLoadNovelContents", QString());
     add("upLoadFileContents", content->body);
 
-    const QJsonObject reply = tarvex::parseReply(
+    const QJsonObject reply = sitewire::parseReply(
         httpPostForm(networkManager(), tarvexUrl(QStringLiteral("/www/SellerUpload/upload_action")), form));
-    if (!tarvex::replySucceeded(reply)) {
+    if (!sitewire::replySucceeded(reply)) {
         QString message;
         tarvex::readFailureMessage(reply, message);
         showAlert(message);
         return false;
     }
-    callUpLoad(tarvex::stringField(reply, QStringLiteral("userid")),
-               tarvex::stringField(reply, QStringLiteral("userpw")),
-               tarvex::stringField(reply, QStringLiteral("cate1")),
-               tarvex::stringField(reply, QStringLiteral("bbs_idx")));
+    callUpLoad(sitewire::stringField(reply, QStringLiteral("userid")),
+               sitewire::stringField(reply, QStringLiteral("userpw")),
+               sitewire::stringField(reply, QStringLiteral("cate1")),
+               sitewire::stringField(reply, QStringLiteral("bbs_idx")));
     return true;
 }
 
 void kxwTarvexControl::addUploadFile(const QString &rootPath, const QFileInfo &file)
 {
     const QString path = file.absoluteFilePath();
-    uploadList.append(tarvex::fileEntry(rootPath, file.size(), path, sampleDigest(path)));
+    uploadList.append(sitewire::fileEntry(rootPath, file.size(), path, sitewire::sampleFingerprint(path)));
 }
 
 QString kxwTarvexControl::uploadImage(const QString &imagePath)
@@ -182,14 +171,14 @@ QString kxwTarvexControl::uploadImage(const QString &imagePath)
     // reply is deleted, after this call has returned.
     const QString replyText = httpPost(networkManager(), request, std::move(file));
 
-    const QJsonObject reply = tarvex::parseReply(replyText);
-    if (!tarvex::replySucceeded(reply)) {
+    const QJsonObject reply = sitewire::parseReply(replyText);
+    if (!sitewire::replySucceeded(reply)) {
         qDebug().noquote() << QStringLiteral("image upload error ")
-                                  + logtext::escaped(tarvex::stringField(reply, QStringLiteral("message")));
+                                  + logtext::escaped(sitewire::stringField(reply, QStringLiteral("message")));
         return QString();
     }
-    return tarvex::imageFragment(tarvex::stringField(reply, QStringLiteral("file_name")),
-                                 tarvex::stringField(reply, QStringLiteral("image_url")));
+    return tarvex::imageFragment(sitewire::stringField(reply, QStringLiteral("file_name")),
+                                 sitewire::stringField(reply, QStringLiteral("image_url")));
 }
 
 void kxwTarvexControl::uploadItem(const QString &user, const QString &password, const QString &category,

@@ -1,7 +1,10 @@
 #include "kxwZandoraControl.h"
 
+#include "ContentData.h"
 #include "DocApiProtocol.h"
 #include "DocApiWireFormat.h"
+#include "FileListSeparators.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 
@@ -49,7 +52,8 @@ bool kxwZandoraControl::login(const QString &userId, const QString &password, QS
 
 bool kxwZandoraControl::registerContent(QSharedPointer<CONTENT_DATA> content)
 {
-    return docapi::registerContent(*this, uploadList, content, ImplementationConfig::Zandora);
+    return content && filelist::acceptForFileList(*content, content->path) && uploadClientReady()
+           && docapi::registerContent(*this, uploadList, content, ImplementationConfig::Zandora);
 }
 
 void kxwZandoraControl::addUploadFile(const QString &rootPath, const QFileInfo &file)

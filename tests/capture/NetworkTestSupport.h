@@ -2,13 +2,15 @@
 // Small helpers of the capture library's network tests.
 
 #include "FakeHttpServer.h"
+#include "TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryFile>
 
 #include <cstdio>
 
 #include <unistd.h>
+
+using testfiles::writeFile;
 
 // A text reply sent in chunked transfer coding, as the Morlith services answer.
 inline fakehttp::Reply chunkedText(const QByteArray &text)
@@ -16,12 +18,6 @@ inline fakehttp::Reply chunkedText(const QByteArray &text)
     fakehttp::Reply reply = fakehttp::Reply::text(text);
     reply.chunked = true;
     return reply;
-}
-
-inline bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // What this process writes to its standard error while this lives; text()

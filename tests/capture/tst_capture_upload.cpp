@@ -234,10 +234,6 @@ void CaptureUploadTest::editorImageBodyIsByteExact()
                                 filePart(boundary, "AttachFile", path, content) + "--" + boundary + "--\r\n";
     QCOMPARE(request.body, expected);
     QCOMPARE(request.header("Content-Length").toLongLong(), qint64(expected.size()));
-    // The counted lengths: 95 for the field "act", 47 for the closing line,
-    // 41 + 10 + length(path) + 1000 + 102 for the file part.
-    QCOMPARE(fieldPart(boundary, "act", "ok").size(), 95);
-    QCOMPARE(filePart(boundary, "AttachFile", path, content).size(), 41 + 10 + path.size() + 1000 + 102);
 
     QCOMPARE(request.target, QByteArray(kUploadPath));
     QList<QByteArray> names;

@@ -264,7 +264,7 @@ private slots:
         for (const auto &f : content->files) {
             const QByteArray &bytes = f->size == a.size() ? a : b;
             entries << backslashed(folder) + "||" + QString::number(bytes.size()) + "||" + backslashed(f->path)
-                           + "||" + md5Hex(bytes) + "||" + md5Hex(bytes);
+                           + "||" + testfiles::md5(bytes) + "||" + testfiles::md5(bytes);
         }
         QCOMPARE(entries.size(), 2);
         QCOMPARE(secure.requestCount(), 0);
@@ -298,8 +298,8 @@ private slots:
         const QString size = QString::number(qint64(145) * 1045576);
         QCOMPARE(main.lastRequest().formFields(),
                  registrationFields(qint64(145) * 1045576, "50%3 영화.mp4", "file", single, false, "20",
-                                    "-1||" + size + "||" + backslashed(single) + "||" + md5Hex(movie) + "||"
-                                        + md5Hex(movie),
+                                    "-1||" + size + "||" + backslashed(single) + "||" + testfiles::md5(movie) + "||"
+                                        + testfiles::md5(movie),
                                     false));
         QTRY_COMPARE(clients.calls().size(), 2);
     }

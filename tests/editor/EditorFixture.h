@@ -1,12 +1,11 @@
 #pragma once
-// The stand-in site's editor page on a local server, and helpers that run
-// script in a view and wait for its editor page to be ready.
+// The stand-in site's editor page on a local server (EditorPageFixture.h),
+// and helpers that run script in a view and wait for its editor page to be
+// ready.
 
 #include "EditorBridge.h"
 #include "EditorPage.h"
-#include "FakeHttpServer.h"
-#include "ImplementationConfig.h"
-#include "StandinRoutes.h"
+#include "EditorPageFixture.h"
 #include "WebObject.h"
 
 #include <QApplication>
@@ -23,11 +22,7 @@ namespace editortest {
 inline bool startEditorSite(fakehttp::Server &server)
 {
     StandinContext context;
-    registerStandinRoutes(server, context);
-    if (!server.start())
-        return false;
-    ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server.origin());
-    return true;
+    return editorpage::startSite(server, context);
 }
 
 // Runs `script` in the page's main world and returns its result.

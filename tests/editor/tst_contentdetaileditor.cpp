@@ -296,10 +296,7 @@ private slots:
         QVERIFY(openWhenReady(editor, model.item(0)));
         QVERIFY(showInPage(editor, QStringLiteral("<p>새 내용</p>")));
         // The page takes longer to answer than the editor waits.
-        runScript(editorView(editor)->page(),
-                  "var quickAnswer = getEditorData;"
-                  "getEditorData = function () { var until = Date.now() + 1500;"
-                  " while (Date.now() < until) {} return quickAnswer(); };");
+        editorpage::slowDownAnswers(editorView(editor)->page(), 1500);
         editor.setSaveAnswerTimeout(300);
         QSignalSpy saved(&editor, &ContentDetailEditor::fireContentDetailEditorSave);
         dialogsupport::DialogAnswerer answers;

@@ -6,6 +6,7 @@
 #include "MimeAppsList.h"
 #include "SchemeDesktopHandler.h"
 #include "SchemeRegistrar.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+
+using testfiles::writeFile;
 
 namespace {
 const QString Scheme = QStringLiteral("tarvexupload");
@@ -25,12 +28,6 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 } // namespace
 
 class TestSchemeRegistrar : public QObject {

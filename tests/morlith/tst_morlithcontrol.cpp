@@ -278,7 +278,7 @@ private slots:
                 continue;
             const QByteArray &bytes = f->size == a.size() ? a : b;
             entries << backslashed(folder) + "||" + QString::number(bytes.size()) + "||" + backslashed(f->path)
-                           + "||" + md5Hex(bytes);
+                           + "||" + testfiles::md5(bytes);
             extensions << QFileInfo(f->path).suffix();
         }
         QCOMPARE(entries.size(), 2);
@@ -327,7 +327,7 @@ private slots:
         QVERIFY(control->registerContent(content));
 
         const QString root = backslashed(QFileInfo(path).absolutePath());
-        const QString entry = root + "||2000||" + backslashed(path) + "||" + md5Hex(movie);
+        const QString entry = root + "||2000||" + backslashed(path) + "||" + testfiles::md5(movie);
         QCOMPARE(site.requestCount(), 1);
         QCOMPARE(site.lastRequest().formFields(),
                  (Fields{{"pg_mode", "write"},

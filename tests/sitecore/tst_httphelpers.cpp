@@ -1,6 +1,7 @@
 // The synchronous request helpers against the fake server: what goes on the
 // wire, how replies are decoded, and how waits end.
 #include "FakeHttpServer.h"
+#include "FormEncoding.h"
 #include "HttpHelpers.h"
 #include "ImplementationConfig.h"
 #include "LocalCodePage.h"

@@ -2,9 +2,9 @@
 
 #include "ContentDetailEditor.h"
 #include "ContentTitleView.h"
+#include "EditorPageFixture.h"
 #include "FakeHttpServer.h"
-#include "ImplementationConfig.h"
-#include "StandinRoutes.h"
+#include "HtmlSanitizer.h"
 #include "UploadView.h"
 
 #include <QCoreApplication>
@@ -30,6 +30,7 @@ namespace {
 fakehttp::Server *server = nullptr;
 QTemporaryDir *data = nullptr;
 StandinContext standin;
+bool started = false;
 } // namespace
 
 QString standinDataDir()
@@ -53,14 +54,10 @@ QString standinOrigin()
     if (!server) {
         server = new fakehttp::Server;
         data = new QTemporaryDir;
-        if (!server->start())
-            return QString();
-        standin.origin = server->origin();
         standin.dataDir = data->path();
-        registerStandinRoutes(*server, standin);
-        ImplementationConfig::instance().setValue(QStringLiteral("hosts/tarvex"), server->origin());
+        started = editorpage::startSite(*server, standin);
     }
-    return server->origin();
+    return started ? server->origin() : QString();
 }
 
 void clearSettings()
@@ -84,10 +81,33 @@ void settle(UploadView &view)
 {
     QCoreApplication::processEvents();
     QTest::qWait(1);
+    // The run's save asks the editor page for the open item, so the page is
+    // ready and shows that item first, as it is for a user who presses the
+    // register button.
+    const QSharedPointer<CONTENT_DATA> open =
+        editor(view)->currentItem() ? contentFromVariant(editor(view)->currentItem()->data(ContentDataRole))
+                                    : QSharedPointer<CONTENT_DATA>();
+    // The page shows the item cleaned, so only that it shows something (when
+    // the cleaned body is not empty) is looked for.
+    if (open) {
+        const bool showsSomething = !htmlsanitizer::clean(open->body).trimmed().isEmpty();
+        QVERIFY(waitForEditorPage(view, [showsSomething](const QString &html) {
+            return !showsSomething || !html.trimmed().isEmpty();
+        }));
+    }
+}
+
+void closeEditor(UploadView &view)
+{
     editor(view)->setItem(nullptr);
 }
 
 bool waitForEditorText(UploadView &view, const QString &text, int timeoutMs)
+{
+    return waitForEditorPage(view, [&text](const QString &html) { return html.contains(text); }, timeoutMs);
+}
+
+bool waitForEditorPage(UploadView &view, const std::function<bool(const QString &)> &accepts, int timeoutMs)
 {
     auto *page = view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"));
     if (!page)
@@ -97,15 +117,19 @@ bool waitForEditorText(UploadView &view, const QString &text, int timeoutMs)
     while (clock.elapsed() < timeoutMs) {
         QString html;
         bool answered = false;
+        bool ready = false;
+        // Nothing counts before the page holds its channel object.
         page->page()->runJavaScript(
-            QStringLiteral("typeof getEditorData === 'function' ? String(getEditorData()) : ''"),
+            QStringLiteral("typeof getEditorData === 'function' && typeof webObj === 'object' && webObj !== null"
+                           " ? String(getEditorData()) : null"),
             [&](const QVariant &result) {
+                ready = result.type() == QVariant::String;
                 html = result.toString();
                 answered = true;
             });
         for (int i = 0; i < 500 && !answered; ++i)
             QTest::qWait(10);
-        if (html.contains(text))
+        if (ready && accepts(html))
             return true;
         QTest::qWait(100);
     }

@@ -9,6 +9,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QTest>
+#include <functional>
 
 class ContentDetailEditor;
 class ContentTitleView;
@@ -32,13 +33,21 @@ void clearSettings();
 QPushButton *button(UploadView &view, const char *objectName);
 ContentDetailEditor *editor(UploadView &view);
 // Appends an item with this title and body; the first one becomes current
-// once the event loop ran, and the editor is then emptied, so that a run's
-// save does not ask the page.
+// once the event loop ran and is open in the editor, as the program leaves it.
 QSharedPointer<CONTENT_DATA> addItem(UploadView &view, const QString &title,
                                      const QString &body = QStringLiteral("<p>본문</p>"));
+// Runs the event loop once; when an item is open, waits until the editor page
+// is ready and shows it.
 void settle(UploadView &view);
-// Waits until the detail editor's page holds `text` in its HTML.
+// Closes the item open in the editor: a path the program does not take, for
+// the tests that look at the run without the editor's save.
+void closeEditor(UploadView &view);
+// Waits until the detail editor's page holds its channel object and `text`
+// in its HTML.
 bool waitForEditorText(UploadView &view, const QString &text, int timeoutMs = 20000);
+// The same with a test of the page's HTML.
+bool waitForEditorPage(UploadView &view, const std::function<bool(const QString &)> &accepts,
+                       int timeoutMs = 20000);
 // Titles of the rows, in order, and which rows are checked.
 QStringList titles(UploadView &view);
 QList<bool> checks(UploadView &view);

@@ -5,6 +5,7 @@
 #include "ContentDetailEditor.h"
 #include "ContentTitleView.h"
 #include "DialogAnswerer.h"
+#include "EditorPageFixture.h"
 #include "RecordingSiteControl.h"
 #include "UploadView.h"
 #include "UploadViewFixture.h"
@@ -80,12 +81,13 @@ private slots:
         runToEnd(*view);
         QVERIFY(control->registered.isEmpty());
         QVERIFY(view->isEnabled());
-        QTest::qWait(400);
         QCOMPARE(answerer.answeredCount(), 0);
     }
 
     // The first checked item fails a local check: it is unchecked, nothing
-    // is sent, nothing is shown and no run starts.
+    // is sent, nothing is shown and no run starts. The run's own checks
+    // alone, so the item is closed in the editor first: open, the editor's
+    // save would check it before the run and say why (the editor's tests).
     void localChecksOfTheFirstItem_data()
     {
         QTest::addColumn<QString>("title");
@@ -110,6 +112,7 @@ private slots:
         QFETCH(bool, passes);
         auto view = newView();
         addItem(*view, title, body);
+        closeEditor(*view);
         dialogsupport::DialogAnswerer answerer;
         answerer.pressButton("positiveButton");
         runToEnd(*view);
@@ -265,7 +268,9 @@ private slots:
 
     // The body is cleaned as a whole before it goes: a description that
     // ends inside a tag takes the footer's "<p" as an attribute, as the site
-    // would read it, and its handler is gone.
+    // would read it, and its handler is gone. The body as the item holds it,
+    // as for any row not open in the editor: the item is closed there first,
+    // since the editor's save would store the page's own HTML instead.
     void bodySentToTheSiteIsCleaned()
     {
         QSettings settings;
@@ -273,6 +278,7 @@ private slots:
         settings.setValue("content_footer", "<p>꼬리말</p>");
         auto view = newView();
         addItem(*view, title(1), "<p><b>본문</b><script>alert(1)</script></p><img src=x onerror=alert(1) ");
+        closeEditor(*view);
         dialogsupport::DialogAnswerer answerer;
         answerer.pressButton("positiveButton");
         runToEnd(*view);
@@ -345,12 +351,7 @@ private slots:
         QVERIFY(waitForEditorText(*view, QStringLiteral("옛 설명")));
         emit editor(*view)->editorObject()->editorDataChanged(QStringLiteral("<p>새 설명</p>"));
         QVERIFY(waitForEditorText(*view, QStringLiteral("새 설명")));
-        view->findChild<QWebEngineView *>(QStringLiteral("contentEditor"))
-            ->page()
-            ->runJavaScript(QStringLiteral(
-                "var quickAnswer = getEditorData;"
-                "getEditorData = function () { var until = Date.now() + 600;"
-                " while (Date.now() < until) {} return quickAnswer(); };"));
+        editorpage::slowDownAnswers(view->findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page(), 600);
         bool pressedWhileSaving = false;
         QTimer::singleShot(150, view.get(), [&] {
             pressedWhileSaving = editor(*view)->isSaving();

@@ -6,6 +6,7 @@
 #include "ContentDetailEditor.h"
 #include "ContentTitleView.h"
 #include "CustomCheckBox.h"
+#include "EditorPageFixture.h"
 #include "ExtractSnapshotDialog.h"
 #include "FileTitleView.h"
 #include "FileTree.h"
@@ -71,18 +72,20 @@ private slots:
     {
         QTest::addColumn<QString>("relative");
         QTest::addColumn<bool>("isFolder");
+        QTest::addColumn<bool>("onDisk");
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("footer");
         QTest::addColumn<QString>("title");
-        QTest::newRow("file loses its last suffix") << "v/my.movie.mp4" << false << " [HD] " << "" << "[HD]my.movie";
-        QTest::newRow("folder keeps its name") << "v/Season 1" << true << "" << "" << "Season 1";
-        QTest::newRow("folder with a dot") << "v/show.2020" << true << "" << "  끝  말 " << "show.2020끝 말";
-        QTest::newRow("path that names nothing") << "v/gone.mkv" << false << "" << "" << "gone.mkv";
+        QTest::newRow("file loses its last suffix") << "v/my.movie.mp4" << false << true << " [HD] " << "" << "[HD]my.movie";
+        QTest::newRow("folder keeps its name") << "v/Season 1" << true << true << "" << "" << "Season 1";
+        QTest::newRow("folder with a dot") << "v/show.2020" << true << true << "" << "  끝  말 " << "show.2020끝 말";
+        QTest::newRow("path that names nothing") << "v/gone.mkv" << false << false << "" << "" << "gone.mkv";
     }
     void titleFromSettingsAndName()
     {
         QFETCH(QString, relative);
         QFETCH(bool, isFolder);
+        QFETCH(bool, onDisk);
         QFETCH(QString, header);
         QFETCH(QString, footer);
         QSettings().setValue("title_header", header);
@@ -90,7 +93,7 @@ private slots:
         QString path = work.filePath(relative);
         if (isFolder)
             QDir().mkpath(path);
-        else if (QString(QTest::currentDataTag()) != "path that names nothing")
+        else if (onDisk)
             path = makeFile(relative);
         UploadView view;
         view.addContent(path);
@@ -180,7 +183,7 @@ private slots:
         QTRY_COMPARE(list(view)->currentIndex().row(), 0);
         QTRY_COMPARE(editor(view)->currentItem(), view.contents()->item(0));
         view.addContent(makeFile("current/two.mp4"));
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
         QCOMPARE(list(view)->currentIndex().row(), 0);
     }
 
@@ -338,11 +341,7 @@ private slots:
             view.addContent(work.filePath(QStringLiteral("waiting/%1 항목 폴더입니다").arg(QString::fromUtf8(folder))));
         QVERIFY(waitForEditorText(view, QStringLiteral("첫 설명")));
         // The page takes a while to answer the save of the first row.
-        auto *page = view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page();
-        page->runJavaScript(QStringLiteral(
-            "var quickAnswer = getEditorData;"
-            "getEditorData = function () { var until = Date.now() + 600;"
-            " while (Date.now() < until) {} return quickAnswer(); };"));
+        editorpage::slowDownAnswers(view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page(), 600);
         QTimer::singleShot(150, &view, [&] { list(view)->setCurrentIndex(view.contents()->index(2, 0)); });
         list(view)->setCurrentIndex(view.contents()->index(1, 0));
         QCOMPARE(list(view)->currentIndex().row(), 2);
@@ -367,10 +366,7 @@ private slots:
         QVERIFY(waitForEditorText(view, QStringLiteral("첫 설명")));
         auto *files = view.findChild<QTreeView *>(QStringLiteral("fileListView"));
         QCOMPARE(files->model()->rowCount(), 1);
-        view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page()->runJavaScript(QStringLiteral(
-            "var quickAnswer = getEditorData;"
-            "getEditorData = function () { var until = Date.now() + 600;"
-            " while (Date.now() < until) {} return quickAnswer(); };"));
+        editorpage::slowDownAnswers(view.findChild<QWebEngineView *>(QStringLiteral("contentEditor"))->page(), 600);
         bool pressedWhileSaving = false;
         QTimer::singleShot(150, &view, [&] {
             pressedWhileSaving = editor(view)->isSaving();

@@ -9,13 +9,16 @@
 #include "Confirmation.h"
 #include "CustomCheckBox.h"
 #include "ExtractSnapshotDialog.h"
+#include "FileDialogPaths.h"
 #include "FileList.h"
 #include "HtmlSanitizer.h"
 #include "IKxControl.h"
 #include "ImplementationConfig.h"
+#include "ItemDefaults.h"
 #include "SharedUtilities.h"
 #include "SiteDB.h"
 #include "kxControlFactory.h"
+#include "ui_UploadView.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -23,8 +26,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
@@ -35,41 +36,8 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTreeView>
-#include <QVBoxLayout>
 
 namespace {
-
-QPushButton *makeButton(const char *name, const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
-QFrame *makeFrame(const char *name, QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    return frame;
-}
-
-QLabel *makeHeader(const char *name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFixedSize(142, 43);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-// When a dialog returns two or more paths and the second contains the first,
-// the first is dropped.
-QStringList withoutEnclosingFirst(QStringList paths)
-{
-    if (paths.size() >= 2 && paths.at(1).contains(paths.at(0)))
-        paths.removeFirst();
-    return paths;
-}
 
 // The registration run's local checks: the detail editor's limits, on the
 // body as it would be sent (cleaned), so a body of script alone counts as
@@ -102,7 +70,10 @@ UploadView::UploadView(QWidget *parent) : QWidget(parent)
                    QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0))
             .toString();
 
-    contentModel = new QStandardItemModel(0, 4);
+    // The page owns the content model. Made after the form: the page's
+    // children go in the order they came, so the view and the editor that use
+    // the model are gone before it.
+    contentModel = new QStandardItemModel(0, 4, this);
     contentModel->setHorizontalHeaderLabels(
         {QStringLiteral("컨텐츠 제목"), QStringLiteral("대분류"), QStringLiteral("소분류"), QStringLiteral("성인")});
     // The editor forgets a row that is being removed before the view reports
@@ -122,6 +93,9 @@ UploadView::UploadView(QWidget *parent) : QWidget(parent)
     connect(contentListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &UploadView::onContentListCurrentRowChanged);
 
+    // The file model's Qt parent is the content list view whose current row it
+    // details; it goes before fileListView (a later child of the same frame),
+    // which then simply drops it.
     fileModel = new FileList(fileListView, contentListView);
     connect(fileModel, &FileList::fireFileDeleteButtonClicked, this, &UploadView::onFileItemDelete);
 
@@ -139,132 +113,39 @@ UploadView::UploadView(QWidget *parent) : QWidget(parent)
     connect(contentSetDataBody, &ContentDetailEditor::fireContentDetailEditorSave, this,
             &UploadView::onContentSaved);
     openPayContentListButton->hide();
+    contentSetDataBody->setSiteControl(control());
 }
 
 UploadView::~UploadView()
 {
     registerTimer.stop();
-    delete contentModel;
     QSettings().setValue(QStringLiteral("default_directory"), defaultDirectory);
 }
 
 void UploadView::buildForm()
 {
-    setObjectName(QStringLiteral("UploadView"));
-    setWindowTitle(QStringLiteral("UploadView"));
-    resize(1252, 850);
-    auto *horizontalLayout_2 = new QHBoxLayout(this);
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    horizontalLayout_2->setSpacing(0);
-    horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
-
-    auto *widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    auto *verticalLayout = new QVBoxLayout(widget);
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto *horizontalLayout_3 = new QHBoxLayout;
-    horizontalLayout_3->setSpacing(0);
-    horizontalLayout_3->addWidget(makeFrame("underLine1", widget));
-    horizontalLayout_3->addWidget(makeHeader("contentListHeader", QStringLiteral("컨텐츠 목록"), widget));
-    horizontalLayout_3->addWidget(makeFrame("underLine2", widget), 1);
-    verticalLayout->addLayout(horizontalLayout_3);
-
-    QFrame *contentListBody = makeFrame("contentListBody", widget);
-    contentListBody->setFrameShape(QFrame::StyledPanel);
-    contentListBody->setFrameShadow(QFrame::Raised);
-    auto *verticalLayout_3 = new QVBoxLayout(contentListBody);
-    verticalLayout_3->setContentsMargins(24, 24, 24, 24);
-    verticalLayout_3->setSpacing(0);
-
-    auto *horizontalLayout = new QHBoxLayout;
-    horizontalLayout->setContentsMargins(0, 0, 0, 5);
-    openPayContentListButton = makeButton("openPayContentListButton", QStringLiteral("제휴 목록"), contentListBody);
-    openPayContentListButton->setFixedSize(64, 30);
-    openCopyrightListButton = makeButton("openCopyrightListButton", QStringLiteral("저작권 목록"), contentListBody);
-    openCopyrightListButton->setFixedSize(74, 30);
-    fileSelectButton = makeButton("fileSelectButton", QStringLiteral("파일 업로드"), contentListBody);
-    fileSelectButton->setFixedSize(104, 30);
-    folderSelectButton = makeButton("folderSelectButton", QStringLiteral("폴더 업로드"), contentListBody);
-    folderSelectButton->setMinimumSize(104, 30);
-    for (QPushButton *button : {openPayContentListButton, openCopyrightListButton})
-        horizontalLayout->addWidget(button, 0, Qt::AlignVCenter);
-    horizontalLayout->addStretch();
-    for (QPushButton *button : {fileSelectButton, folderSelectButton})
-        horizontalLayout->addWidget(button, 0, Qt::AlignVCenter);
-    verticalLayout_3->addLayout(horizontalLayout);
-
-    contentListView = new QTreeView(contentListBody);
-    contentListView->setObjectName(QStringLiteral("contentListView"));
-    contentListView->setAccessibleName(QStringLiteral("컨텐츠 목록"));
-    verticalLayout_3->addWidget(contentListView, 1);
-
-    auto *horizontalLayout_5 = new QHBoxLayout;
-    horizontalLayout_5->setContentsMargins(0, 4, 0, 35);
-    contentListAllSelectButton = makeButton("contentListAllSelectButton", QStringLiteral("전체 선택"), contentListBody);
-    contentListAllSelectButton->setFixedSize(64, 30);
-    contentListSelectDeleteButton =
-        makeButton("contentListSelectDeleteButton", QStringLiteral("선택 삭제"), contentListBody);
-    contentListSelectDeleteButton->setFixedSize(64, 30);
-    registerContentButton = makeButton("registerContentButton", QStringLiteral("컨텐츠 등록"), contentListBody);
-    registerContentButton->setFixedSize(104, 30);
-    horizontalLayout_5->addWidget(contentListAllSelectButton);
-    horizontalLayout_5->addWidget(contentListSelectDeleteButton);
-    horizontalLayout_5->addStretch();
-    horizontalLayout_5->addWidget(registerContentButton);
-    verticalLayout_3->addLayout(horizontalLayout_5);
-
-    auto *verticalLayout_5 = new QVBoxLayout;
-    verticalLayout_5->setSpacing(0);
-    QFrame *frameFileListHeader = makeFrame("frameFileListHeader", contentListBody);
-    frameFileListHeader->setFrameShape(QFrame::StyledPanel);
-    frameFileListHeader->setFrameShadow(QFrame::Raised);
-    frameFileListHeader->setFixedHeight(27);
-    auto *horizontalLayout_7 = new QHBoxLayout(frameFileListHeader);
-    horizontalLayout_7->setSpacing(0);
-    horizontalLayout_7->setContentsMargins(8, 0, 0, 0);
-    auto *labelFileListHeader = new QLabel(QStringLiteral("파일목록"), frameFileListHeader);
-    labelFileListHeader->setObjectName(QStringLiteral("labelFileListHeader"));
-    labelFileListHeader->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalLayout_7->addWidget(labelFileListHeader);
-    verticalLayout_5->addWidget(frameFileListHeader);
-    fileListView = new QTreeView(contentListBody);
-    fileListView->setObjectName(QStringLiteral("fileListView"));
-    fileListView->setAccessibleName(QStringLiteral("파일목록"));
-    fileListView->setFixedHeight(178);
-    verticalLayout_5->addWidget(fileListView);
-    verticalLayout_3->addLayout(verticalLayout_5);
-    verticalLayout->addWidget(contentListBody, 1);
-
-    auto *widget_2 = new QWidget(this);
-    widget_2->setObjectName(QStringLiteral("widget_2"));
-    auto *verticalLayout_2 = new QVBoxLayout(widget_2);
-    verticalLayout_2->setSpacing(0);
-    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
-    auto *horizontalLayout_4 = new QHBoxLayout;
-    horizontalLayout_4->setSpacing(0);
-    horizontalLayout_4->addWidget(makeFrame("underLine3", widget_2));
-    horizontalLayout_4->addWidget(makeHeader("contentSetDataHeader", QStringLiteral("컨텐츠 개별 설정"), widget_2));
-    horizontalLayout_4->addWidget(makeFrame("underLine4", widget_2), 1);
-    verticalLayout_2->addLayout(horizontalLayout_4);
-    contentSetDataBody = new ContentDetailEditor(widget_2);
-    contentSetDataBody->setObjectName(QStringLiteral("contentSetDataBody"));
-    contentSetDataBody->setFrameShape(QFrame::StyledPanel);
-    contentSetDataBody->setFrameShadow(QFrame::Raised);
-    contentSetDataBody->setMinimumWidth(790);
-    verticalLayout_2->addWidget(contentSetDataBody, 1);
-
-    horizontalLayout_2->addWidget(widget, 1);
-    horizontalLayout_2->addWidget(widget_2);
+    // The form's parts are kept in the page's members; the Ui object only
+    // builds them.
+    Ui::UploadView form;
+    form.setupUi(this);
+    contentListView = form.contentListView;
+    fileListView = form.fileListView;
+    contentSetDataBody = form.contentSetDataBody;
+    openPayContentListButton = form.openPayContentListButton;
+    openCopyrightListButton = form.openCopyrightListButton;
+    fileSelectButton = form.fileSelectButton;
+    folderSelectButton = form.folderSelectButton;
+    contentListAllSelectButton = form.contentListAllSelectButton;
+    contentListSelectDeleteButton = form.contentListSelectDeleteButton;
+    registerContentButton = form.registerContentButton;
     // Before the style sheet replaces the buttons' texts by pictures.
-    accessibletext::keepTextsAsAccessibleNames(widget);
+    accessibletext::keepTextsAsAccessibleNames(form.widget);
 }
 
 void UploadView::setSiteControl(QSharedPointer<IKxControl> control)
 {
     siteControl = std::move(control);
-    contentSetDataBody->setSiteControl(siteControl);
+    contentSetDataBody->setSiteControl(this->control());
 }
 
 void UploadView::setRegisterInterval(int milliseconds)
@@ -339,34 +220,32 @@ void UploadView::dropEvent(QDropEvent *event)
 
 void UploadView::addContent(const QString &path)
 {
-    QSettings settings;
     auto content = QSharedPointer<CONTENT_DATA>::create();
     const QFileInfo info(path);
     const QString name = info.isFile() ? info.completeBaseName() : info.fileName();
-    content->title = settings.value(QStringLiteral("title_header")).toString().simplified() + name
-                     + settings.value(QStringLiteral("title_footer")).toString().simplified();
+    content->title = itemdefaults::TitleHeader.read().simplified() + name
+                     + itemdefaults::TitleFooter.read().simplified();
 
     const QString site = CategoryComboBox::siteName();
-    content->mainCateName = settings.value(QStringLiteral("main_cate"), QStringLiteral("영화")).toString();
+    content->mainCateName = itemdefaults::MainCategory.read();
     SiteDB::instance()->mainCategoryCode(site, content->mainCateName, content->mainCateCode);
-    content->subCateName = settings.value(QStringLiteral("sub_cate"), QStringLiteral("액션")).toString();
+    content->subCateName = itemdefaults::SubCategory.read();
     SiteDB::instance()->subCategoryCode(site, content->mainCateName, content->subCateName,
                                         content->subCateCode);
     if (content->mainCateName == QStringLiteral("성인") || content->subCateName.contains(QStringLiteral("성인")))
         content->adult = true;
     else
-        content->adult = settings.value(QStringLiteral("is_adult"), false).toBool();
-    content->titleBold = settings.value(QStringLiteral("title_bold"), false).toBool();
+        content->adult = itemdefaults::Adult.read();
+    content->titleBold = itemdefaults::TitleBold.read();
 
     content->path = path;
     content->scanFiles();
-    if (settings.value(QStringLiteral("content_header_check"), false).toBool())
-        content->body += settings.value(QStringLiteral("content_header")).toString();
+    if (itemdefaults::BodyHeaderOn.read())
+        content->body += itemdefaults::BodyHeader.read();
 
-    if (settings.value(QStringLiteral("snap_check"), false).toBool()
-        && !content->mainCateName.contains(QStringLiteral("성인"))) {
-        ExtractSnapshotDialog dialog(content, settings.value(QStringLiteral("snap_pre_count"), 3).toInt());
-        dialog.setSiteControl(siteControl);
+    if (itemdefaults::SnapshotOnAdding.read() && !content->mainCateName.contains(QStringLiteral("성인"))) {
+        ExtractSnapshotDialog dialog(content, itemdefaults::SnapshotCount.read());
+        dialog.setSiteControl(control());
         dialog.exec();
         if (!dialog.htmlList.isEmpty())
             content->body += dialog.htmlList.join(QStringLiteral("<br>"));
@@ -594,7 +473,6 @@ bool UploadView::registerNext()
         return false;
     stepRunning = true;
     bool sent = false;
-    QSettings settings;
     for (int row = 0; row < rows && row < contentModel->rowCount(); ++row) {
         ContentTitleView *title = titleViewAt(row);
         if (!title || !title->isChecked())
@@ -607,8 +485,8 @@ bool UploadView::registerNext()
             break;
         }
         const QString bodyBefore = content->body;
-        if (settings.value(QStringLiteral("content_footer_check"), false).toBool())
-            content->body += settings.value(QStringLiteral("content_footer")).toString();
+        if (itemdefaults::BodyFooterOn.read())
+            content->body += itemdefaults::BodyFooter.read();
         // What goes to the site is cleaned as a whole: the pieces joined here
         // (description, header, footer, pictures, the editor's HTML) came
         // from outside or through a page, and one could complete another.

@@ -44,8 +44,9 @@ public:
     // Fills the file list with these files.
     void showFileList(const QList<QSharedPointer<FILE_DATA>> &files);
 
-    // The site control that registers items and uploads frames; the shared
-    // Tarvex control when none was set.
+    // The site control that registers items and uploads frames and pictures
+    // (handed on to the editor and the dialogs); the shared Tarvex control
+    // when none was set.
     void setSiteControl(QSharedPointer<IKxControl> control);
     // Time between two registrations (1000 ms).
     void setRegisterInterval(int milliseconds);
@@ -79,6 +80,8 @@ private:
     void buildForm();
     void showBusy();
     void endRun();
+    // The one place where "the set control, or else the shared Tarvex
+    // control" is decided; never null.
     QSharedPointer<IKxControl> control() const;
     void forgetCurrent();
 

@@ -9,6 +9,7 @@
 #include "SiteLoginWidget.h"
 #include "SlidingStackedWidget.h"
 #include "VisibleFrameBorder.h"
+#include "kxControlFactory.h"
 #include "ui_TitleBar.h"
 #include "ui_mainwindow.h"
 
@@ -88,6 +89,9 @@ mainwindow::mainwindow(QWidget *parent, Qt::WindowFlags flags)
     createWinId();
 
     ui->setupUi(this);
+    // The default-settings page uploads its pictures through the Tarvex
+    // site, as the upload page does while no other control is set.
+    ui->defaultSetupView->setSiteControl(kxControlFactory::instance()->tarvexControl());
     auto *titleBarWidget = new QWidget(this);
     titleBar->setupUi(titleBarWidget);
     titleBarWidget->setStyleSheet(QString::fromLatin1(TitleBarStyle));

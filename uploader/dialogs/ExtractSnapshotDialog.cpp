@@ -5,19 +5,19 @@
 #include "LogText.h"
 #include "SharedUtilities.h"
 #include "WindowCompositing.h"
-#include "kxControlFactory.h"
+#include "ui_ExtractSnapshotDialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QMutex>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -80,25 +80,17 @@ ExtractSnapshotDialog::ExtractSnapshotDialog(QSharedPointer<CONTENT_DATA> conten
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), snapCount(count),
       content(std::move(content))
 {
-    setObjectName(QStringLiteral("ExtractSnapshotDialog"));
-    setWindowTitle(QStringLiteral("ExtractSnapshotDialog"));
-    setAccessibleName(QStringLiteral("이미지 추출 중"));
-    resize(94, 76);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setMaximumSize(94, 94);
-    gridLayout = new QGridLayout(this);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    loadingLabel = new QLabel(this);
-    loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
-    loadingLabel->setMaximumSize(16, 16);
-    loadingLabel->setAccessibleName(QStringLiteral("이미지 추출 중"));
-    gridLayout->addWidget(loadingLabel, 0, 0, 1, 1);
+    // The form's parts are kept in the dialog's members; the Ui object only
+    // builds them.
+    Ui::ExtractSnapshotDialog form;
+    form.setupUi(this);
+    gridLayout = form.gridLayout;
+    loadingLabel = form.loadingLabel;
     // Without a compositor a translucent window is a black box: the dialog
     // is opaque then.
     platform::setTranslucentBackgroundWhereComposited(this, true);
 
     movie = new QMovie(QStringLiteral(":/images/ajax-loader.gif"), QByteArray(), loadingLabel);
-    loadingLabel->setFixedSize(36, 36);
     loadingLabel->setMovie(movie);
     movie->start();
 
@@ -241,6 +233,9 @@ void ExtractSnapshotDialog::captureVideo(const QString &videoPath, const QString
     else
         qWarning().noquote() << "capture tool named a contact sheet outside its run folder:"
                              << logtext::escaped(image);
+    // A short pause before the frames are taken away, kept from the Windows
+    // hand-over, where a file that an ended process wrote could still be
+    // held (by a virus scanner, say) for a moment.
     QThread::msleep(100);
     moveFrames(outputFolder, tempFolder);
 }
@@ -272,10 +267,8 @@ void ExtractSnapshotDialog::moveFrames(const QString &outputFolder, const QStrin
 void ExtractSnapshotDialog::onSnapshotFinished()
 {
     if (!framePaths.isEmpty()) {
-        QSharedPointer<IKxControl> control =
-            siteControl ? siteControl : kxControlFactory::instance()->tarvexControl();
         for (const QString &path : qAsConst(framePaths))
-            htmlList.append(control ? control->uploadImage(path) : QString());
+            htmlList.append(siteControl ? siteControl->uploadImage(path) : QString());
     }
     busy = false;
     accept();

@@ -29,8 +29,8 @@ public:
     // Waits for a worker that is still running.
     ~ExtractSnapshotDialog() override;
 
-    // The site control that uploads the frames; the shared Tarvex control
-    // when none was set.
+    // The site control that uploads the frames, given by the opener; with
+    // none, nothing is uploaded and every frame gives an empty fragment.
     void setSiteControl(QSharedPointer<IKxControl> control);
 
     // The capture tool started for every video: the uploader's folder's
@@ -74,6 +74,9 @@ private:
     QSharedPointer<IKxControl> siteControl;
     QFuture<void> future;
     QFutureWatcher<void> watcher;
+    // Held by the worker for its whole run. The GUI thread reads framePaths
+    // only in onSnapshotFinished, which the watcher's finished signal calls
+    // after the worker has ended: that signal is the hand-over.
     QMutex mutex;
     QVector<QString> framePaths;
     bool busy = false;

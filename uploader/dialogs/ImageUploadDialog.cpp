@@ -1,27 +1,23 @@
 #include "ImageUploadDialog.h"
 
 #include "AccessibleText.h"
+#include "FileDialogPaths.h"
 #include "FramelessWindows.h"
 #include "IKxControl.h"
 #include "ImageListView.h"
 #include "SharedUtilities.h"
 #include "VisibleFrameBorder.h"
-#include "kxControlFactory.h"
+#include "ui_ImageUploadDialog.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
-#include <QPushButton>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 #include <QWindow>
 #include <QtDebug>
 
@@ -39,104 +35,6 @@ bool isPictureFile(const QString &path)
 }
 
 } // namespace
-
-namespace Ui {
-
-// The dialog's form: header, order and add/remove buttons, the list area and
-// the bottom bar.
-class ImageUploadDialog {
-public:
-    QVBoxLayout *verticalLayout;
-    QFrame *imageUploadHeader;
-    QLabel *imageUploadHeaderLabel;
-    QFrame *imageUploadImageAddAndDelButtonFrame;
-    QPushButton *imageListUpButton;
-    QPushButton *imageListDownButton;
-    QPushButton *imageUploadAddButton;
-    QPushButton *imageUploadDelButton;
-    QWidget *imageListViewWidget;
-    QGridLayout *listLayout;
-    QFrame *bottomBar;
-    QLabel *imageUploadCommentLabel;
-    QPushButton *imageUploadRegistrationButton;
-    QPushButton *imageUploadCloseButton;
-
-    void setupUi(QDialog *dialog)
-    {
-        dialog->setObjectName(QStringLiteral("ImageUploadDialog"));
-        dialog->setMinimumSize(640, 528);
-        dialog->setMaximumSize(640, 528);
-        dialog->resize(640, 528);
-        dialog->setWindowTitle(QStringLiteral("ImageUploadDialog"));
-        verticalLayout = new QVBoxLayout(dialog);
-        verticalLayout->setSpacing(0);
-        verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-        imageUploadHeader = new QFrame(dialog);
-        imageUploadHeader->setObjectName(QStringLiteral("imageUploadHeader"));
-        imageUploadHeader->setFixedHeight(56);
-        auto *headerLayout = new QHBoxLayout(imageUploadHeader);
-        headerLayout->setContentsMargins(16, 0, 16, 0);
-        imageUploadHeaderLabel = new QLabel(QStringLiteral("이미지 첨부"), imageUploadHeader);
-        imageUploadHeaderLabel->setObjectName(QStringLiteral("imageUploadHeaderLabel"));
-        headerLayout->addWidget(imageUploadHeaderLabel);
-        verticalLayout->addWidget(imageUploadHeader);
-
-        imageUploadImageAddAndDelButtonFrame = new QFrame(dialog);
-        imageUploadImageAddAndDelButtonFrame->setObjectName(
-            QStringLiteral("imageUploadImageAddAndDelButtonFrame"));
-        imageUploadImageAddAndDelButtonFrame->setFixedHeight(46);
-        auto *buttonBar = new QHBoxLayout(imageUploadImageAddAndDelButtonFrame);
-        buttonBar->setSpacing(8);
-        buttonBar->setContentsMargins(16, 8, 16, 8);
-        auto button = [](const QString &name, const QString &text, int w, int h, QWidget *parent) {
-            auto *b = new QPushButton(text, parent);
-            b->setObjectName(name);
-            b->setFixedSize(w, h);
-            return b;
-        };
-        QWidget *bar = imageUploadImageAddAndDelButtonFrame;
-        imageListUpButton = button(QStringLiteral("imageListUpButton"), QStringLiteral("순서 위로"), 64, 30, bar);
-        imageListDownButton =
-            button(QStringLiteral("imageListDownButton"), QStringLiteral("순서 아래로"), 74, 30, bar);
-        imageUploadAddButton =
-            button(QStringLiteral("imageUploadAddButton"), QStringLiteral("이미지 추가"), 95, 30, bar);
-        imageUploadDelButton =
-            button(QStringLiteral("imageUploadDelButton"), QStringLiteral("이미지 삭제"), 95, 30, bar);
-        buttonBar->addWidget(imageListUpButton);
-        buttonBar->addWidget(imageListDownButton);
-        buttonBar->addStretch();
-        buttonBar->addWidget(imageUploadAddButton);
-        buttonBar->addWidget(imageUploadDelButton);
-        verticalLayout->addWidget(imageUploadImageAddAndDelButtonFrame);
-
-        imageListViewWidget = new QWidget(dialog);
-        imageListViewWidget->setObjectName(QStringLiteral("imageListViewWidget"));
-        listLayout = new QGridLayout(imageListViewWidget);
-        listLayout->setContentsMargins(16, 0, 16, 0);
-        verticalLayout->addWidget(imageListViewWidget, 1);
-
-        bottomBar = new QFrame(dialog);
-        bottomBar->setObjectName(QStringLiteral("imageUploadBottomBar"));
-        auto *bottom = new QHBoxLayout(bottomBar);
-        bottom->setContentsMargins(16, 16, 16, 16);
-        bottom->setSpacing(8);
-        imageUploadCommentLabel = new QLabel(
-            QStringLiteral("- 5Mb 이하의 이미지 파일만 등록 가능합니다. (JPG, GIF, PNG)"), bottomBar);
-        imageUploadCommentLabel->setObjectName(QStringLiteral("imageUploadCommentLabel"));
-        imageUploadRegistrationButton =
-            button(QStringLiteral("imageUploadRegistrationButton"), QStringLiteral("등록"), 104, 32, bottomBar);
-        imageUploadCloseButton =
-            button(QStringLiteral("imageUploadCloseButton"), QStringLiteral("닫기"), 104, 32, bottomBar);
-        bottom->addWidget(imageUploadCommentLabel);
-        bottom->addStretch();
-        bottom->addWidget(imageUploadRegistrationButton);
-        bottom->addWidget(imageUploadCloseButton);
-        verticalLayout->addWidget(bottomBar);
-    }
-};
-
-} // namespace Ui
 
 ImageUploadDialog::ImageUploadDialog(QWidget *parent) : QDialog(parent), form(new Ui::ImageUploadDialog)
 {
@@ -233,9 +131,7 @@ void ImageUploadDialog::onImageAddButtonClicked()
                        QStringLiteral("이미지 파일(*.jpg *.jpeg *.gif *.png)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (dialog.exec() == QDialog::Accepted) {
-        QStringList paths = dialog.selectedFiles();
-        if (paths.size() > 1 && paths.at(1).contains(paths.at(0)))
-            paths.removeFirst();
+        const QStringList paths = withoutEnclosingFirst(dialog.selectedFiles());
         for (const QString &path : qAsConst(paths))
             addImage(path);
         if (!paths.isEmpty())
@@ -251,13 +147,11 @@ void ImageUploadDialog::onImageRegistrationButtonClicked()
     if (uploading)
         return;
     uploading = true;
-    QSharedPointer<IKxControl> control =
-        siteControl ? siteControl : kxControlFactory::instance()->tarvexControl();
     QStringList paths;
     for (int row = 0; row < model->rowCount(); ++row)
         paths << model->item(row)->data(PathRole).toString();
     for (const QString &path : qAsConst(paths))
-        imageHtmlList.append(control ? control->uploadImage(path) : QString());
+        imageHtmlList.append(siteControl ? siteControl->uploadImage(path) : QString());
     model->removeRows(0, model->rowCount());
     uploading = false;
     accept();

@@ -25,8 +25,8 @@ public:
 
     // Checks the size and appends one row.
     void addImage(const QString &path);
-    // The site control that uploads the pictures; the shared Tarvex control
-    // when none was set.
+    // The site control that uploads the pictures, given by the opener; with
+    // none, nothing is uploaded and every picture gives an empty fragment.
     void setSiteControl(QSharedPointer<IKxControl> control);
 
     // The largest picture file accepted, in bytes.

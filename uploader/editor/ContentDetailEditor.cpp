@@ -78,7 +78,8 @@ ContentDetailEditor::~ContentDetailEditor()
 void ContentDetailEditor::initEditor()
 {
     QSettings settings;
-    // The bridge object lives as long as the program, like the editor.
+    // Made without a parent and kept for the whole run: the program makes one
+    // detail editor, which lives as long as the program does.
     webObject = new WebObject;
     editorbridge::attachEditor(ui->contentEditor, webObject, this);
     ui->extractSnapshotCountSpinBox->setValue(settings.value("snap_count", 3).toInt());
@@ -244,8 +245,7 @@ void ContentDetailEditor::onExtractSnapshot()
         return;
     }
     ExtractSnapshotDialog dialog(record, ui->extractSnapshotCountSpinBox->value(), nullptr);
-    if (siteControl)
-        dialog.setSiteControl(siteControl);
+    dialog.setSiteControl(siteControl);
     dialog.exec();
     if (!dialog.htmlList.isEmpty())
         webObject->insertContent(dialog.htmlList.join(QStringLiteral("<br>")));
@@ -254,8 +254,7 @@ void ContentDetailEditor::onExtractSnapshot()
 void ContentDetailEditor::onOpenImageUploadWindow()
 {
     ImageUploadDialog dialog;
-    if (siteControl)
-        dialog.setSiteControl(siteControl);
+    dialog.setSiteControl(siteControl);
     if (dialog.exec() == QDialog::Accepted && !dialog.imageHtmlList.isEmpty())
         webObject->insertContent(dialog.imageHtmlList.join(QStringLiteral("<br>")));
 }

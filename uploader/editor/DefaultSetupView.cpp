@@ -3,6 +3,7 @@
 #include "AccessibleText.h"
 #include "EditorBridge.h"
 #include "ImageUploadDialog.h"
+#include "ItemDefaults.h"
 #include "TextMarginDelegate.h"
 #include "WebObject.h"
 #include "ui_DefaultSetupView.h"
@@ -11,7 +12,6 @@
 #include <QDebug>
 #include <QEvent>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -48,9 +48,9 @@ DefaultSetupView::DefaultSetupView(QWidget *parent) : QWidget(parent), ui(new Ui
     connect(footerWebObject, &WebObject::fireOpenImageUploadWindow, this,
             &DefaultSetupView::onOpenContentFooterImageUpload);
     connect(headerWebObject, &WebObject::firePageAttached, this,
-            [this] { onEditorAttached(headerWebObject, QStringLiteral("content_header")); });
+            [this] { onEditorAttached(headerWebObject, itemdefaults::BodyHeader); });
     connect(footerWebObject, &WebObject::firePageAttached, this,
-            [this] { onEditorAttached(footerWebObject, QStringLiteral("content_footer")); });
+            [this] { onEditorAttached(footerWebObject, itemdefaults::BodyFooter); });
 }
 
 DefaultSetupView::~DefaultSetupView()
@@ -60,9 +60,8 @@ DefaultSetupView::~DefaultSetupView()
 
 void DefaultSetupView::loadSettings()
 {
-    QSettings settings;
-
-    // The bridge objects live as long as the program, like the page.
+    // Made without a parent and kept for the whole run: the program makes one
+    // default-settings page, which lives as long as the program does.
     headerWebObject = new WebObject;
     footerWebObject = new WebObject;
     editorbridge::attachEditor(ui->webEngineTopContentBodySetup, headerWebObject, this);
@@ -73,15 +72,16 @@ void DefaultSetupView::loadSettings()
     ui->defaultSubCateComboBox->view()->setItemDelegate(
         new TextMarginDelegate(ui->defaultSubCateComboBox, 15, 0));
 
-    ui->defaultMainCateComboBox->reloadMainCategories(settings.value("main_cate").toString());
+    // Nothing stored selects the first category, not the new items' default.
+    ui->defaultMainCateComboBox->reloadMainCategories(itemdefaults::MainCategory.stored());
     ui->defaultSubCateComboBox->reloadSubCategories(ui->defaultMainCateComboBox->currentText(),
-                                                    settings.value("sub_cate").toString());
+                                                    itemdefaults::SubCategory.stored());
 
-    ui->checkBoxDefaultAdult->setChecked(settings.value("is_adult", false).toBool());
-    ui->lineEditDefaultTitleHeader->setText(settings.value("title_header").toString().simplified());
-    ui->lineEditDefaultTitleFooter->setText(settings.value("title_footer").toString().simplified());
-    ui->checkBoxPreSnapshot->setChecked(settings.value("snap_check", false).toBool());
-    ui->spinBoxPreSnapshotCount->setValue(settings.value("snap_pre_count", 3).toInt());
+    ui->checkBoxDefaultAdult->setChecked(itemdefaults::Adult.read());
+    ui->lineEditDefaultTitleHeader->setText(itemdefaults::TitleHeader.read().simplified());
+    ui->lineEditDefaultTitleFooter->setText(itemdefaults::TitleFooter.read().simplified());
+    ui->checkBoxPreSnapshot->setChecked(itemdefaults::SnapshotOnAdding.read());
+    ui->spinBoxPreSnapshotCount->setValue(itemdefaults::SnapshotCount.read());
 
     applyAdultLock(ui->defaultMainCateComboBox->currentText());
 
@@ -115,64 +115,61 @@ bool DefaultSetupView::eventFilter(QObject *watched, QEvent *event)
 
 void DefaultSetupView::onVisible()
 {
-    QSettings settings;
-    ui->checkBoxTopContentBodySetup->setChecked(settings.value("content_header_check", false).toBool());
-    ui->checkBoxBottomContentBodySetup->setChecked(settings.value("content_footer_check", false).toBool());
+    ui->checkBoxTopContentBodySetup->setChecked(itemdefaults::BodyHeaderOn.read());
+    ui->checkBoxBottomContentBodySetup->setChecked(itemdefaults::BodyFooterOn.read());
     // The editors are refilled a moment later, from what the store holds then.
     QPointer<DefaultSetupView> self(this);
     QTimer::singleShot(refillDelayMs, [self] {
         if (self)
-            self->refillEditor(self->footerWebObject, QStringLiteral("content_footer"));
+            self->refillEditor(self->footerWebObject, itemdefaults::BodyFooter);
     });
     QTimer::singleShot(refillDelayMs, [self] {
         if (self)
-            self->refillEditor(self->headerWebObject, QStringLiteral("content_header"));
+            self->refillEditor(self->headerWebObject, itemdefaults::BodyHeader);
     });
 }
 
-void DefaultSetupView::refillEditor(WebObject *object, const QString &key)
+void DefaultSetupView::refillEditor(WebObject *object, const TextSetting &stored)
 {
     refilled = true;
-    object->replaceContent(QSettings().value(key).toString());
+    object->replaceContent(stored.read());
 }
 
-void DefaultSetupView::onEditorAttached(WebObject *object, const QString &key)
+void DefaultSetupView::onEditorAttached(WebObject *object, const TextSetting &stored)
 {
     // A refill sent before this page took its channel object never reached
     // it; an empty editor saved later would wipe the stored HTML.
     if (refilled)
-        object->replaceContent(QSettings().value(key).toString());
+        object->replaceContent(stored.read());
 }
 
 void DefaultSetupView::onButtonContentDefaultCateAndTitleSaveClicked()
 {
-    QSettings settings;
-    settings.setValue("main_cate", ui->defaultMainCateComboBox->currentText());
-    settings.setValue("sub_cate", ui->defaultSubCateComboBox->currentText());
-    settings.setValue("is_adult", ui->checkBoxDefaultAdult->isChecked());
-    settings.setValue("title_footer", ui->lineEditDefaultTitleFooter->text().simplified());
-    settings.setValue("title_header", ui->lineEditDefaultTitleHeader->text().simplified());
-    settings.setValue("snap_check", ui->checkBoxPreSnapshot->isChecked());
-    settings.setValue("snap_pre_count", ui->spinBoxPreSnapshotCount->value());
+    itemdefaults::MainCategory.write(ui->defaultMainCateComboBox->currentText());
+    itemdefaults::SubCategory.write(ui->defaultSubCateComboBox->currentText());
+    itemdefaults::Adult.write(ui->checkBoxDefaultAdult->isChecked());
+    itemdefaults::TitleFooter.write(ui->lineEditDefaultTitleFooter->text().simplified());
+    itemdefaults::TitleHeader.write(ui->lineEditDefaultTitleHeader->text().simplified());
+    itemdefaults::SnapshotOnAdding.write(ui->checkBoxPreSnapshot->isChecked());
+    itemdefaults::SnapshotCount.write(ui->spinBoxPreSnapshotCount->value());
 }
 
 void DefaultSetupView::onButtonContentDefaultSaveClicked()
 {
-    QSettings settings;
-    settings.setValue("content_header_check", ui->checkBoxTopContentBodySetup->isChecked());
-    settings.setValue("content_footer_check", ui->checkBoxBottomContentBodySetup->isChecked());
+    itemdefaults::BodyHeaderOn.write(ui->checkBoxTopContentBodySetup->isChecked());
+    itemdefaults::BodyFooterOn.write(ui->checkBoxBottomContentBodySetup->isChecked());
     // Only an answer of a loaded editor page is stored: a page that had not
     // loaded, or that lacks getEditorData(), would otherwise wipe the stored
     // header or footer.
     editorbridge::readEditorHtml(ui->webEngineTopContentBodySetup, [](bool answered, QString html) {
         if (answered)
-            QSettings().setValue("content_header", html);
+            itemdefaults::BodyHeader.write(html);
         else
             qWarning() << "default settings: the header editor gave no answer; content_header kept";
     });
     editorbridge::readEditorHtml(ui->webEngineBottomContentBodySetup, [](bool answered, QString html) {
         if (answered)
-            QSettings().setValue("content_footer", html);
+            itemdefaults::BodyFooter.write(html);
         else
             qWarning() << "default settings: the footer editor gave no answer; content_footer kept";
     });
@@ -184,7 +181,7 @@ void DefaultSetupView::onButtonContentCateAndTitleReset()
     ui->checkBoxDefaultAdult->setChecked(false);
     ui->lineEditDefaultTitleHeader->clear();
     ui->lineEditDefaultTitleFooter->clear();
-    ui->spinBoxPreSnapshotCount->setValue(3);
+    ui->spinBoxPreSnapshotCount->setValue(itemdefaults::SnapshotCount.fallback);
     ui->checkBoxPreSnapshot->setChecked(false);
 }
 
@@ -199,8 +196,7 @@ void DefaultSetupView::onButtonContentDefaultReset()
 void DefaultSetupView::insertUploadedImages(WebObject *object)
 {
     ImageUploadDialog dialog;
-    if (siteControl)
-        dialog.setSiteControl(siteControl);
+    dialog.setSiteControl(siteControl);
     if (dialog.exec() == QDialog::Accepted && !dialog.imageHtmlList.isEmpty())
         object->insertContent(dialog.imageHtmlList.join(QStringLiteral("<br>")));
 }

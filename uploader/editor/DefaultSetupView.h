@@ -9,6 +9,7 @@
 
 class IKxControl;
 class WebObject;
+struct TextSetting;
 
 namespace Ui {
 class DefaultSetupView;
@@ -49,8 +50,8 @@ private:
     void onMainCategoryChanged(const QString &mainName);
     void applyAdultLock(const QString &mainName);
     void insertUploadedImages(WebObject *object);
-    void refillEditor(WebObject *object, const QString &key);
-    void onEditorAttached(WebObject *object, const QString &key);
+    void refillEditor(WebObject *object, const TextSetting &stored);
+    void onEditorAttached(WebObject *object, const TextSetting &stored);
 
     Ui::DefaultSetupView *ui;
     WebObject *headerWebObject = nullptr;

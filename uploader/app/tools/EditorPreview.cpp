@@ -8,6 +8,7 @@
 #include "ContentData.h"
 #include "ContentDetailEditor.h"
 #include "DefaultSetupView.h"
+#include "kxControlFactory.h"
 #include "ImplementationConfig.h"
 
 #include <QApplication>
@@ -36,11 +37,13 @@ int main(int argc, char **argv)
     QWidget *page = nullptr;
     if (which == QLatin1String("detail")) {
         auto *editor = new ContentDetailEditor;
+        editor->setSiteControl(kxControlFactory::instance()->tarvexControl());
         editor->watchModel(&model);
         editor->setItem(item);
         page = editor;
     } else {
         auto *settings = new DefaultSetupView;
+        settings->setSiteControl(kxControlFactory::instance()->tarvexControl());
         emit settings->fireVisible();
         page = settings;
     }

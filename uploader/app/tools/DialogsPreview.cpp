@@ -12,6 +12,7 @@
 #include "ImageUploadDialog.h"
 #include "ImplementationConfig.h"
 #include "UploadView.h"
+#include "kxControlFactory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
 
     if (page == QLatin1String("images")) {
         ImageUploadDialog dialog;
+        dialog.setSiteControl(kxControlFactory::instance()->tarvexControl());
         // As if the three pictures had been dropped on the dialog.
         QMimeData pictures;
         pictures.setUrls({QUrl::fromLocalFile(samplePicture(samples, 1, QColor(0x3D, 0x85, 0xB2))),
@@ -93,6 +95,7 @@ int main(int argc, char *argv[])
         content->path = sampleFolder(samples, QStringLiteral("영상"));
         content->scanFiles();
         ExtractSnapshotDialog dialog(content, 3);
+        dialog.setSiteControl(kxControlFactory::instance()->tarvexControl());
         dialog.setWindowTitle(QStringLiteral("Dialogs preview"));
         dialog.exec();
         return 0;
