@@ -69,6 +69,23 @@ private:
         return titles;
     }
 
+    // The upload page, shown, with a Tarvex control signed in to the stand-in
+    // whose upload client is the recording one.
+    bool showSignedInPage(UploadView &view)
+    {
+        auto control = QSharedPointer<kxwTarvexControl>::create();
+        control->uploadControl()->setClassStore(client.store());
+        QString nickname, message;
+        if (!control->login(standinUser(), standinPassword(), nickname, message)) {
+            qWarning() << "stand-in login failed:" << message;
+            return false;
+        }
+        view.setSiteControl(control);
+        view.resize(1252, 850);
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -97,16 +114,9 @@ private slots:
         settings.setValue("content_header_check", true);
         settings.setValue("content_header", "<p>안내 문구</p>");
 
-        auto control = QSharedPointer<kxwTarvexControl>::create();
-        control->uploadControl()->setClassStore(client.store());
-        QString nickname, message;
-        QVERIFY2(control->login(standinUser(), standinPassword(), nickname, message), qPrintable(message));
-
         UploadView view;
-        view.setSiteControl(control);
-        view.resize(1252, 850);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSignedInPage(view));
+
 
         dialogsupport::DialogAnswerer answerer(20000);
         for (const QString &folder : {QStringLiteral("여름 휴가 기록 모음"), QStringLiteral("빈 폴더 설명만 있음"),
@@ -173,15 +183,8 @@ private slots:
         makeFile("목록 위조/가짜 항목이 든 폴더/movie.mp4", QByteArray(128, 'm'));
         makeFile("목록 위조/정상적인 폴더 하나 더/movie.mp4", QByteArray(128, 'n'));
 
-        auto control = QSharedPointer<kxwTarvexControl>::create();
-        control->uploadControl()->setClassStore(client.store());
-        QString nickname, message;
-        QVERIFY2(control->login(standinUser(), standinPassword(), nickname, message), qPrintable(message));
         UploadView view;
-        view.setSiteControl(control);
-        view.resize(1252, 850);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSignedInPage(view));
         view.addContent(tree.filePath("목록 위조/가짜 항목이 든 폴더"));
         view.addContent(tree.filePath("목록 위조/정상적인 폴더 하나 더"));
         QVERIFY(waitForEditorText(view, QStringLiteral("안내")));
