@@ -385,14 +385,7 @@ private slots:
     // A path with a separator of the file list is refused before anything
     // is sent (the option checks included), with an alert that names it;
     // the next item goes through.
-    void pathsTheFileListCannotCarryAreRefused_data()
-    {
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("itemPath");
-        QTest::addColumn<QString>("namedPath");
-        for (const UnlistableItem &row : unlistableItems())
-            QTest::newRow(row.tag) << row.files << row.itemPath << row.namedPath;
-    }
+    void pathsTheFileListCannotCarryAreRefused_data() { addUnlistableItemTable(); }
     void pathsTheFileListCannotCarryAreRefused()
     {
         QFETCH(QStringList, files);

@@ -350,14 +350,7 @@ private slots:
     // A path with a separator of the file list would let the site read
     // entries the user never chose: the item is refused before anything is
     // sent, the alert names the file, and the next item goes through.
-    void pathsTheFileListCannotCarryAreRefused_data()
-    {
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("itemPath");
-        QTest::addColumn<QString>("namedPath");
-        for (const UnlistableItem &row : unlistableItems())
-            QTest::newRow(row.tag) << row.files << row.itemPath << row.namedPath;
-    }
+    void pathsTheFileListCannotCarryAreRefused_data() { addUnlistableItemTable(); }
     void pathsTheFileListCannotCarryAreRefused()
     {
         QFETCH(QStringList, files);
